@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+class frmNotePad;
+
+namespace files {
+
+// Reads a whole file into a new document window captioned with the path in upper case.
+// A failure is told to the user; callers learn nothing.
+void LoadDocument(const QString &path);
+
+// Writes the document's text followed by CR LF; on success the caption becomes the path in
+// upper case and the document is no longer modified.
+void WriteDocument(frmNotePad *document, const QString &path);
+
+} // namespace files

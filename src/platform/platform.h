@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+class QMdiArea;
+
+namespace platform {
+
+// The application title; also the frame's caption and the default message-box title.
+inline QString appTitle() { return QStringLiteral("Zelvet Text v1.0"); }
+
+// Message-box styles: a button set plus an icon.
+inline constexpr int kOkOnly = 0;
+inline constexpr int kYesNoCancel = 3;
+inline constexpr int kExclamation = 48;
+
+// Message-box results.
+inline constexpr int kResultOk = 1;
+inline constexpr int kResultCancel = 2;
+inline constexpr int kResultYes = 6;
+inline constexpr int kResultNo = 7;
+
+enum class FileDialogVariant { Open, Save };
+
+// Every call the editor makes on the desktop beyond building its own widgets goes through here,
+// so that tests can answer dialogs and see what was shown.
+class Services
+{
+public:
+    virtual ~Services() = default;
+
+    // Modal; an empty title means the application title. Returns kResultOk ... kResultNo.
+    virtual int messageBox(const QString &text, int style, const QString &title) = 0;
+
+    // Shows the file dialog; the chosen full path, or nothing when the user cancelled.
+    virtual std::optional<QString> fileDialog(FileDialogVariant variant, const QString &initialName) = 0;
+
+    virtual QString clipboardText() = 0;
+    virtual void setClipboardText(const QString &text) = 0;
+
+    // The display font families, in the order the system lists them.
+    virtual QStringList displayFonts() = 0;
+
+    virtual void setWaitCursor(bool wait) = 0;
+
+    // Raises a top-level window above the others without moving the focus.
+    virtual void bringToFront(QWidget *window) = 0;
+};
+
+// The services in force: the Qt implementation unless a test installed its own.
+Services &services();
+
+// Installs a stand-in (not owned); nullptr restores the Qt implementation.
+void install(Services *stub);
+
+// Shorthand for services().messageBox(); an empty title means the application title.
+int MessageBox(const QString &text, int style = kOkOnly, const QString &title = {});
+
+// The wait cursor, held for the guard's lifetime.
+class WaitCursor
+{
+public:
+    WaitCursor() { services().setWaitCursor(true); }
+    ~WaitCursor() { services().setWaitCursor(false); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// The frame's file dialog component: a file name in, the Open or Save variant shown, the path back.
+class CommonDialog
+{
+public:
+    void setFileName(const QString &name) { m_fileName = name; }
+    QString fileName() const { return m_fileName; }
+
+    // False when the user cancelled; the file name is then left as it was.
+    bool show(FileDialogVariant variant);
+
+private:
+    QString m_fileName;
+};
+
+// The document window that is current in the workspace: QMdiArea::activeSubWindow() is null
+// while a window outside the workspace (the Find dialog) is active, so ask for the current one.
+QWidget *activeChild(const QMdiArea *area);
+
+} // namespace platform

@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/qtservices.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace platform {
+
+QtServices::QtServices() = default;
+QtServices::~QtServices() = default;
+
+int QtServices::messageBox(const QString &text, int style, const QString &title)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon((style & kExclamation) == kExclamation ? QMessageBox::Warning : QMessageBox::NoIcon);
+
+    if ((style & 7) == kYesNoCancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+    }
+
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return kResultYes;
+    case QMessageBox::No:
+        return kResultNo;
+    case QMessageBox::Cancel:
+        return kResultCancel;
+    default:
+        return (style & 7) == kYesNoCancel ? kResultCancel : kResultOk;
+    }
+}
+
+QString QtServices::clipboardText()
+{
+    return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+}
+
+void QtServices::setClipboardText(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+QStringList QtServices::displayFonts()
+{
+    return QFontDatabase::families();
+}
+
+void QtServices::setWaitCursor(bool wait)
+{
+    // Nested guards share one override so the pointer comes back only with the outermost.
+    if (wait) {
+        if (m_waitDepth++ == 0)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (m_waitDepth > 0 && --m_waitDepth == 0) {
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+void QtServices::bringToFront(QWidget *window)
+{
+    if (window)
+        window->raise();
+}
+
+} // namespace platform

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QPointer>
+
+class QFileDialog;
+
+namespace platform {
+
+// The services on a real desktop, through Qt.
+class QtServices final : public Services
+{
+public:
+    QtServices();
+    ~QtServices() override;
+
+    int messageBox(const QString &text, int style, const QString &title) override;
+    std::optional<QString> fileDialog(FileDialogVariant variant, const QString &initialName) override;
+    QString clipboardText() override;
+    void setClipboardText(const QString &text) override;
+    QStringList displayFonts() override;
+    void setWaitCursor(bool wait) override;
+    void bringToFront(QWidget *window) override;
+
+private:
+    int m_waitDepth = 0;
+};
+
+} // namespace platform

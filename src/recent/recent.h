@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+class QAction;
+
+namespace recent {
+
+void RememberRecentFile(const QString &path);
+qint16 IsRecentFile(const QString &path);
+void PushRecentFile(const QString &path);
+void RefreshRecentMenus();
+
+// A click on entry item k (1 to 4) of a File menu's mnuRecentFile array.
+void OpenRecentFile(const std::array<QAction *, 5> &items, int k);
+
+} // namespace recent

@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "workspace/doctable.h"
+
+#include "platform/platform.h"
+#include "workspace/frame.h"
+#include "workspace/notepad.h"
+
+#include <QPointer>
+
+#include <limits>
+#include <vector>
+
+namespace workspace {
+
+namespace {
+
+// Slot numbers are 16-bit; entry 0 of both tables is never used.
+constexpr int kMaxSlots = std::numeric_limits<qint16>::max();
+
+struct DocTable
+{
+    std::vector<QPointer<frmNotePad>> windows;
+    std::vector<DocState> states;
+};
+
+DocTable &table()
+{
+    static DocTable instance;
+    return instance;
+}
+
+void resize(int bound)
+{
+    // Both tables always move together.
+    table().windows.resize(size_t(bound) + 1);
+    table().states.resize(size_t(bound) + 1);
+}
+
+} // namespace
+
+void CreateDocTable()
+{
+    table().windows.clear();
+    table().states.clear();
+    resize(1);
+}
+
+qint16 upperBound()
+{
+    return qint16(table().states.size() - 1);
+}
+
+frmNotePad *docWindows(int slot)
+{
+    Q_ASSERT(slot >= 1 && slot <= upperBound());
+    return table().windows[size_t(slot)];
+}
+
+DocState &docStates(int slot)
+{
+    Q_ASSERT(slot >= 1 && slot <= upperBound());
+    return table().states[size_t(slot)];
+}
+
+void setDocWindow(int slot, frmNotePad *window)
+{
+    table().windows[size_t(slot)] = window;
+}
+
+qint16 AcquireDocSlot()
+{
+    const int count = upperBound();
+    for (int i = 1; i <= count; ++i) {
+        if (docStates(i).closed != 0) {
+            docStates(i).closed = 0;
+            return qint16(i);
+        }
+    }
+    if (count >= kMaxSlots) {
+        platform::MessageBox(QStringLiteral("Too many documents are open. Close one and try again."),
+                             platform::kExclamation);
+        return 0;
+    }
+    resize(count + 1);
+    return qint16(count + 1);
+}
+
+qint16 HasOpenDocuments()
+{
+    for (int i = 1; i <= upperBound(); ++i) {
+        if (docStates(i).closed == 0)
+            return -1;
+    }
+    return 0;
+}
+
+void NewDocument()
+{
+    const qint16 n = AcquireDocSlot();
+    if (n == 0)
+        return;
+    frmNotePad *window = frame()->createDocumentWindow(n);
+    window->setCaption(QStringLiteral("Untitled:") + QString::number(n));
+    docStates(n).modified = 0;
+    window->showDocument();
+}
+
+qint16 slotOf(const frmNotePad *window)
+{
+    bool ok = false;
+    const int slot = window ? window->slotText().toInt(&ok) : 0;
+    return ok && slot >= 1 && slot <= upperBound() ? qint16(slot) : qint16(0);
+}
+
+DocState &stateOf(const frmNotePad *window)
+{
+    return docStates(slotOf(window));
+}
+
+} // namespace workspace

@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "workspace/frame.h"
+
+#include "workspace/doctable.h"
+#include "workspace/notepad.h"
+#include "workspace/textarea.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+QPointer<frmMDI> &theFrame()
+{
+    static QPointer<frmMDI> frame;
+    return frame;
+}
+
+constexpr int px(int twips) { return twips / 15; }
+
+} // namespace
+
+namespace workspace {
+
+frmMDI *frame()
+{
+    return theFrame();
+}
+
+frmNotePad *ActiveDocument()
+{
+    frmMDI *f = frame();
+    auto *window = f ? qobject_cast<frmNotePad *>(platform::activeChild(f->workspace())) : nullptr;
+    return window && slotOf(window) && docStates(slotOf(window)).closed == 0 ? window : nullptr;
+}
+
+} // namespace workspace
+
+frmMDI::frmMDI(QWidget *parent)
+    : QMainWindow(parent)
+{
+    theFrame() = this;
+    setObjectName(QStringLiteral("frmMDI"));
+    setWindowTitle(platform::appTitle());
+    setWindowIcon(QIcon(QStringLiteral(":/icons/zelvet-text.svg")));
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    picToolbar = new QWidget(central);
+    picToolbar->setObjectName(QStringLiteral("picToolbar"));
+    picToolbar->setFixedHeight(qMax(1, px(45)));
+    QFont toolbarFont(QStringLiteral("MS Sans Serif"));
+    toolbarFont.setPointSizeF(8.25);
+    toolbarFont.setBold(true);
+    picToolbar->setFont(toolbarFont);
+    layout->addWidget(picToolbar);
+
+    m_workspace = new QMdiArea(central);
+    m_workspace->setObjectName(QStringLiteral("workspace"));
+    m_workspace->setBackground(QBrush(Qt::black));
+    m_workspace->setActivationOrder(QMdiArea::CreationOrder);
+    layout->addWidget(m_workspace, 1);
+    setCentralWidget(central);
+
+    buildMenu();
+    connect(m_workspace, &QMdiArea::subWindowActivated, this, &frmMDI::updateMenuBar);
+    updateMenuBar();
+
+    move(px(1620), px(2310));
+    resize(px(8850), px(5610) + menuBar()->sizeHint().height());
+}
+
+frmMDI::~frmMDI() = default;
+
+void frmMDI::buildMenu()
+{
+    mnuFile = new QMenu(tr("&File"), this);
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuFile->menuAction()->setObjectName(QStringLiteral("mnuFile"));
+    // The menu ends with its separator while no recent file is stored; keep it drawn.
+    mnuFile->setSeparatorsCollapsible(false);
+    mnuFNew = mnuFile->addAction(tr("&New"));
+    mnuFNew->setObjectName(QStringLiteral("mnuFNew"));
+    mnuFOpen = mnuFile->addAction(tr("&Open"));
+    mnuFOpen->setObjectName(QStringLiteral("mnuFOpen"));
+    mnuFExit = mnuFile->addAction(tr("E&xit"));
+    mnuFExit->setObjectName(QStringLiteral("mnuFExit"));
+    mnuSeparator[0] = mnuFile->addSeparator();
+    mnuSeparator[0]->setObjectName(itemName("mnuSeparator", 0));
+    mnuSeparator[0]->setVisible(false);
+    mnuRecentFile[0] = mnuFile->addSeparator();
+    mnuRecentFile[0]->setObjectName(itemName("mnuRecentFile", 0));
+    for (int k = 1; k <= 4; ++k) {
+        mnuRecentFile[k] = mnuFile->addAction(QStringLiteral("RecentFile%1").arg(k));
+        mnuRecentFile[k]->setObjectName(itemName("mnuRecentFile", k));
+        mnuRecentFile[k]->setVisible(false);
+        connect(mnuRecentFile[k], &QAction::triggered, this, [this, k] { emit recentFileClicked(k); });
+    }
+    connect(mnuFNew, &QAction::triggered, this, [] { workspace::NewDocument(); });
+    connect(mnuFExit, &QAction::triggered, this, &frmMDI::exitNow);
+}
+
+frmNotePad *frmMDI::createDocumentWindow(qint16 slot)
+{
+    auto *window = new frmNotePad;
+    window->setSlotText(QString::number(slot));
+    workspace::setDocWindow(slot, window);
+    m_workspace->addSubWindow(window);
+    window->move(nextPlacement());
+    emit documentCreated(window);
+    return window;
+}
+
+QPoint frmMDI::nextPlacement() const
+{
+    // Cascade new windows one title bar down and right of the last, wrapping at the edges.
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4;
+    const int open = int(documentWindows().size()) - 1;
+    const QSize area = m_workspace->viewport()->size();
+    const int rows = qMax(1, (area.height() - px(4020) / 2) / step);
+    const int cols = qMax(1, (area.width() - px(5670) / 2) / step);
+    const int k = qMax(0, open) % qMax(1, qMin(rows, cols));
+    return QPoint(k * step, k * step);
+}
+
+QList<frmNotePad *> frmMDI::documentWindows() const
+{
+    QList<frmNotePad *> windows;
+    for (QMdiSubWindow *sub : m_workspace->subWindowList(QMdiArea::CreationOrder)) {
+        auto *window = qobject_cast<frmNotePad *>(sub);
+        if (window && window != m_closing && workspace::slotOf(window)
+            && workspace::docStates(workspace::slotOf(window)).closed == 0)
+            windows.append(window);
+    }
+    return windows;
+}
+
+void frmMDI::activateDocument(frmNotePad *window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    m_workspace->setActiveSubWindow(window);
+    window->Text1->setFocus(Qt::OtherFocusReason);
+    updateMenuBar();
+}
+
+void frmMDI::updateMenuBar()
+{
+    // While any document window is open the bar shows the active one's menus, else the frame's.
+    QList<QMenu *> menus;
+    frmNotePad *active = workspace::ActiveDocument();
+    if (active == m_closing)
+        active = nullptr;
+    if (!active) {
+        const QList<frmNotePad *> open = documentWindows();
+        if (!open.isEmpty())
+            active = open.constLast();
+    }
+    if (active)
+        menus = active->menus();
+    else
+        menus = {mnuFile};
+
+    QMenuBar *bar = menuBar();
+    const QList<QAction *> current = bar->actions();
+    bool same = current.size() == menus.size();
+    for (qsizetype i = 0; same && i < menus.size(); ++i)
+        same = current.at(i) == menus.at(i)->menuAction();
+    if (same)
+        return;
+    bar->clear();
+    for (QMenu *menu : menus)
+        bar->addMenu(menu);
+}
+
+void frmMDI::cascade()
+{
+    m_workspace->cascadeSubWindows();
+}
+
+void frmMDI::tile()
+{
+    // Horizontal tiling: the windows that are not minimized stacked top to bottom, full width.
+    QList<frmNotePad *> windows;
+    for (frmNotePad *window : documentWindows()) {
+        if (!window->isMinimized())
+            windows.append(window);
+    }
+    if (windows.isEmpty())
+        return;
+    const QSize area = m_workspace->viewport()->size();
+    const int n = int(windows.size());
+    for (int i = 0; i < n; ++i) {
+        frmNotePad *window = windows.at(i);
+        if (window->isMaximized())
+            window->showNormal();
+        const int top = area.height() * i / n;
+        const int bottom = area.height() * (i + 1) / n;
+        window->setGeometry(0, top, area.width(), bottom - top);
+    }
+}
+
+void frmMDI::exitNow()
+{
+    m_ending = true;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != this)
+            window->close();
+    }
+    hide();
+    QCoreApplication::quit();
+}
+
+void frmMDI::documentClosed(frmNotePad *window)
+{
+    m_closing = window;
+    updateMenuBar();
+    const bool last = workspace::HasOpenDocuments() == 0;
+    m_closing = nullptr;
+    if (last)
+        emit lastDocumentClosed();
+}
+
+void frmMDI::closeEvent(QCloseEvent *event)
+{
+    // Every prompt runs first; closing one window at a time would ask again and could leave
+    // some closed after a later Cancel.
+    const QList<frmNotePad *> windows = documentWindows();
+    for (frmNotePad *window : windows) {
+        if (frmNotePad::askClosePrompt(window) == CloseAnswer::Stop) {
+            event->ignore();
+            return;
+        }
+    }
+    for (frmNotePad *window : windows)
+        window->closeApproved();
+    event->accept();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != this && top->isVisible())
+            top->close();
+    }
+}

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "workspace/notepad.h"
+
+#include "workspace/doctable.h"
+#include "workspace/frame.h"
+#include "workspace/textarea.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMdiArea>
+#include <QMenu>
+#include <QStyle>
+
+namespace {
+
+std::function<CloseAnswer(frmNotePad *)> &closePrompt()
+{
+    static std::function<CloseAnswer(frmNotePad *)> prompt;
+    return prompt;
+}
+
+QAction *addItem(QMenu *menu, const QString &name, const QString &caption)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(name);
+    return action;
+}
+
+QMenu *addMenu(QWidget *owner, QList<QMenu *> &menus, const QString &name, const QString &caption)
+{
+    auto *menu = new QMenu(caption, owner);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    menus.append(menu);
+    return menu;
+}
+
+// Twips to device-independent pixels.
+constexpr int px(int twips) { return twips / 15; }
+
+} // namespace
+
+QString itemName(const char *array, int index)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(index);
+}
+
+QString menuText(const QString &caption)
+{
+    QString text = caption;
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+frmNotePad::frmNotePad(QWidget *parent)
+    : QMdiSubWindow(parent)
+{
+    setObjectName(QStringLiteral("frmNotePad"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/document.svg")));
+
+    Text1 = new TextArea(this);
+    setWidget(Text1);
+    setFocusProxy(Text1);
+    connect(Text1, &TextArea::textChanged, this, [this] {
+        // The change rule: any change of the text, also one made by the program.
+        if (const qint16 slot = workspace::slotOf(this))
+            workspace::docStates(slot).modified = -1;
+    });
+    connect(Text1, &TextArea::focusReceived, this, &frmNotePad::textFocused);
+
+    setCaption(QStringLiteral("Untitled"));
+    buildMenus();
+
+    const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int titleHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    resize(px(5670) + 2 * frameWidth, px(4020) + titleHeight + frameWidth);
+}
+
+frmNotePad::~frmNotePad() = default;
+
+void frmNotePad::setCaption(const QString &caption)
+{
+    m_caption = caption;
+    // "[*]" is Qt's modified-marker placeholder; "[*][*]" shows it literally.
+    QString title = caption;
+    setWindowTitle(title.replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+}
+
+void frmNotePad::buildMenus()
+{
+    mnuFile = addMenu(this, m_menus, QStringLiteral("mnuFile"), tr("&File"));
+    mnuFNew = addItem(mnuFile, QStringLiteral("mnuFNew"), tr("&New"));
+    mnuFOpen = addItem(mnuFile, QStringLiteral("mnuFOpen"), tr("&Open..."));
+    mnuFClose = addItem(mnuFile, QStringLiteral("mnuFClose"), tr("&Close"));
+    mnuFSave = addItem(mnuFile, QStringLiteral("mnuFSave"), tr("&Save"));
+    mnuFSaveAs = addItem(mnuFile, QStringLiteral("mnuFSaveAs"), tr("Save &As..."));
+    mnuFSep = mnuFile->addSeparator();
+    mnuFSep->setObjectName(QStringLiteral("mnuFSep"));
+    mnuFExit = addItem(mnuFile, QStringLiteral("mnuFExit"), tr("E&xit"));
+    mnuRecentFile[0] = mnuFile->addSeparator();
+    mnuRecentFile[0]->setObjectName(itemName("mnuRecentFile", 0));
+    mnuRecentFile[0]->setVisible(false);
+    for (int k = 1; k <= 4; ++k) {
+        mnuRecentFile[k] = addItem(mnuFile, itemName("mnuRecentFile", k),
+                                   QStringLiteral("RecentFile%1").arg(k));
+        mnuRecentFile[k]->setVisible(false);
+        connect(mnuRecentFile[k], &QAction::triggered, this, [this, k] { emit recentFileClicked(k); });
+    }
+    connect(mnuFile, &QMenu::aboutToShow, this, &frmNotePad::fillWindowList);
+    connect(mnuFClose, &QAction::triggered, this, &frmNotePad::close);
+
+    mnuEdit = addMenu(this, m_menus, QStringLiteral("mnuEdit"), tr("&Edit"));
+    mnuECopy = addItem(mnuEdit, QStringLiteral("mnuECopy"), tr("&Copy"));
+    mnuECopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    mnuEPaste = addItem(mnuEdit, QStringLiteral("mnuEPaste"), tr("&Paste"));
+    mnuEPaste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+
+    mnuSearch = addMenu(this, m_menus, QStringLiteral("mnuSearch"), tr("&Search"));
+    mnuSFind = addItem(mnuSearch, QStringLiteral("mnuSFind"), tr("&Find"));
+    mnuSFindNext = addItem(mnuSearch, QStringLiteral("mnuSFindNext"), tr("Find &Next"));
+    mnuSFindNext->setShortcut(QKeySequence(Qt::Key_F3));
+
+    mnuFont = addMenu(this, m_menus, QStringLiteral("mnuFont"), tr("&Font"));
+    mnuFontName.append(addItem(mnuFont, itemName("mnuFontName", 0), QStringLiteral("FontName")));
+
+    mnuWindow = addMenu(this, m_menus, QStringLiteral("mnuWindow"), tr("&Window"));
+    mnuWCascade = addItem(mnuWindow, QStringLiteral("mnuWCascade"), tr("&Cascade"));
+    mnuWTile = addItem(mnuWindow, QStringLiteral("mnuWTile"), tr("&Tile"));
+
+    mnuHelp = addMenu(this, m_menus, QStringLiteral("mnuHelp"), tr("&Help"));
+    mnuHelpItem[0] = addItem(mnuHelp, itemName("mnuHelpItem", 0), tr("&About"));
+}
+
+void frmNotePad::fillWindowList()
+{
+    // Rebuilt at every opening, so it always shows the current captions.
+    qDeleteAll(m_windowList);
+    m_windowList.clear();
+    frmMDI *frame = workspace::frame();
+    if (!frame)
+        return;
+    const QList<frmNotePad *> windows = frame->documentWindows();
+    if (windows.isEmpty())
+        return;
+    QAction *separator = mnuFile->addSeparator();
+    separator->setObjectName(QStringLiteral("mnuWindowListSep"));
+    m_windowList.append(separator);
+    frmNotePad *active = workspace::ActiveDocument();
+    int number = 1;
+    for (frmNotePad *window : windows) {
+        QString text = menuText(window->caption());
+        if (number <= 9)
+            text = QStringLiteral("&%1 %2").arg(number).arg(text);
+        QAction *entry = mnuFile->addAction(text);
+        entry->setObjectName(QStringLiteral("mnuWindowList(%1)").arg(number - 1));
+        entry->setCheckable(true);
+        entry->setChecked(window == active);
+        connect(entry, &QAction::triggered, window, [window] { workspace::frame()->activateDocument(window); });
+        m_windowList.append(entry);
+        ++number;
+    }
+}
+
+void frmNotePad::showDocument()
+{
+    show();
+    workspace::frame()->activateDocument(this);
+}
+
+void frmNotePad::closeApproved()
+{
+    m_closeApproved = true;
+    close();
+}
+
+void frmNotePad::setClosePrompt(std::function<CloseAnswer(frmNotePad *)> prompt)
+{
+    closePrompt() = std::move(prompt);
+}
+
+CloseAnswer frmNotePad::askClosePrompt(frmNotePad *window)
+{
+    return closePrompt() ? closePrompt()(window) : CloseAnswer::Allow;
+}
+
+void frmNotePad::closeEvent(QCloseEvent *event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    if (!m_closeApproved && askClosePrompt(this) == CloseAnswer::Stop) {
+        event->ignore();
+        return;
+    }
+    m_closeApproved = false;
+    QMdiSubWindow::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+
+    // The close rule.
+    m_closed = true;
+    if (const qint16 slot = workspace::slotOf(this)) {
+        workspace::docStates(slot).closed = -1;
+        workspace::setDocWindow(slot, nullptr);
+    }
+    emit documentClosed();
+    if (frmMDI *frame = workspace::frame())
+        frame->documentClosed(this);
+}

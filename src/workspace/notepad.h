@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QMdiSubWindow>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QMenu;
+class TextArea;
+
+enum class CloseAnswer { Allow, Stop };
+
+// The window of one open document inside the frame's workspace: its text area and its menus,
+// which the frame shows in its menu bar while this window is the active one.
+class frmNotePad final : public QMdiSubWindow
+{
+    Q_OBJECT
+
+public:
+    explicit frmNotePad(QWidget *parent = nullptr);
+    ~frmNotePad() override;
+
+    // The slot number as decimal text, written once by the window's creator.
+    QString slotText() const { return m_slotText; }
+    void setSlotText(const QString &text) { m_slotText = text; }
+
+    // The caption exactly as set; the title bar shows it literally.
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+
+    // The exact path the document was loaded from or written to, kept beside its upper-cased
+    // caption because Linux file names are case-sensitive. Empty for an untitled document.
+    QString filePath() const { return m_filePath; }
+    void setFilePath(const QString &path) { m_filePath = path; }
+
+    // Shows the window in the workspace and makes it the active document window.
+    void showDocument();
+
+    // Closes without asking the close prompt again: the frame has asked it already.
+    void closeApproved();
+
+    // The menus of the menu bar, in order.
+    const QList<QMenu *> &menus() const { return m_menus; }
+
+    TextArea *Text1 = nullptr;
+
+    QMenu *mnuFile = nullptr;
+    QAction *mnuFNew = nullptr;
+    QAction *mnuFOpen = nullptr;
+    QAction *mnuFClose = nullptr;
+    QAction *mnuFSave = nullptr;
+    QAction *mnuFSaveAs = nullptr;
+    QAction *mnuFSep = nullptr;
+    QAction *mnuFExit = nullptr;
+    std::array<QAction *, 5> mnuRecentFile{};
+    QMenu *mnuEdit = nullptr;
+    QAction *mnuECopy = nullptr;
+    QAction *mnuEPaste = nullptr;
+    QMenu *mnuSearch = nullptr;
+    QAction *mnuSFind = nullptr;
+    QAction *mnuSFindNext = nullptr;
+    QMenu *mnuFont = nullptr;
+    QList<QAction *> mnuFontName; // item 0 "FontName" until the Font menu is built
+    QMenu *mnuWindow = nullptr;
+    QAction *mnuWCascade = nullptr;
+    QAction *mnuWTile = nullptr;
+    QMenu *mnuHelp = nullptr;
+    std::array<QAction *, 1> mnuHelpItem{};
+
+    // The close prompt every close request asks; allows until one is installed.
+    static void setClosePrompt(std::function<CloseAnswer(frmNotePad *)> prompt);
+    static CloseAnswer askClosePrompt(frmNotePad *window);
+
+signals:
+    void recentFileClicked(int index);
+    void textFocused();
+    // The window has closed; its slot is already marked closed.
+    void documentClosed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    void fillWindowList();
+
+    QString m_slotText;
+    QString m_caption;
+    QString m_filePath;
+    QList<QMenu *> m_menus;
+    QList<QAction *> m_windowList;
+    bool m_closeApproved = false;
+    bool m_closed = false;
+};
+
+// Design names for array items: "mnuRecentFile(2)".
+QString itemName(const char *array, int index);
+
+// Shows text literally as a menu item's caption: '&' doubled.
+QString menuText(const QString &caption);

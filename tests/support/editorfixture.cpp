@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editorfixture.h"
+
+#include "search/search.h"
+#include "startup.h"
+#include "workspace/doctable.h"
+#include "workspace/frame.h"
+#include "workspace/notepad.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+EditorFixture::EditorFixture()
+{
+    qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    search::ResetSearchState();
+    m_frame = std::make_unique<frmMDI>();
+    StartUp(*m_frame);
+    QApplication::setActiveWindow(m_frame.get());
+}
+
+EditorFixture::~EditorFixture()
+{
+    // Top-level windows of the run (Find dialog, About box) go with the frame.
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != m_frame.get() && top->isVisible())
+            top->close();
+    }
+    for (frmNotePad *window : m_frame->documentWindows())
+        window->closeApproved();
+    m_frame.reset();
+    frmNotePad::setClosePrompt({});
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+frmNotePad *EditorFixture::window(int slot) const
+{
+    return workspace::docWindows(slot);
+}
+
+frmNotePad *EditorFixture::active() const
+{
+    return workspace::ActiveDocument();
+}

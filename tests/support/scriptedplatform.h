@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// A stand-in for the desktop: answers dialogs from queues and records what was shown.
+// Installed for its lifetime.
+class ScriptedPlatform final : public platform::Services
+{
+public:
+    struct Message
+    {
+        QString text;
+        int style = 0;
+        QString title;
+    };
+    struct FileDialogShown
+    {
+        platform::FileDialogVariant variant;
+        QString initialName;
+    };
+
+    ScriptedPlatform();
+    ~ScriptedPlatform() override;
+
+    // Answers for the next message boxes; OK (or Cancel for Yes/No/Cancel) when the queue is empty.
+    QQueue<int> messageAnswers;
+    // Answers for the next file dialogs: a path, or nullopt for Cancel (also when empty).
+    QQueue<std::optional<QString>> fileAnswers;
+
+    QList<Message> messages;
+    QList<FileDialogShown> fileDialogs;
+    QString clipboard;
+    QStringList fonts{QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")};
+    int waitDepth = 0;
+    int waitCalls = 0;
+    QList<QWidget *> broughtToFront;
+
+    int messageBox(const QString &text, int style, const QString &title) override;
+    std::optional<QString> fileDialog(platform::FileDialogVariant variant, const QString &initialName) override;
+    QString clipboardText() override { return clipboard; }
+    void setClipboardText(const QString &text) override { clipboard = text; }
+    QStringList displayFonts() override { return fonts; }
+    void setWaitCursor(bool wait) override;
+    void bringToFront(QWidget *window) override;
+};
