@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// GLib before Qt: both define signals and slots.
+#include <glib.h>
+
+#include "recent/storefile.h"
+
+#include <QHash>
+
+#include <memory>
+
+namespace recent::storefile {
+namespace {
+
+struct KeyFileFree
+{
+    void operator()(GKeyFile *file) const { g_key_file_free(file); }
+};
+using KeyFile = std::unique_ptr<GKeyFile, KeyFileFree>;
+
+struct StringFree
+{
+    void operator()(char *text) const { g_free(text); }
+};
+using String = std::unique_ptr<char, StringFree>;
+
+struct StringListFree
+{
+    void operator()(char **list) const { g_strfreev(list); }
+};
+using StringList = std::unique_ptr<char *, StringListFree>;
+
+KeyFile load(const QByteArray &bytes)
+{
+    KeyFile file(g_key_file_new());
+    if (!g_key_file_load_from_data(file.get(), bytes.constData(), gsize(bytes.size()), G_KEY_FILE_KEEP_COMMENTS,
+                                   nullptr))
+        return {};
+    return file;
+}
+
+enum class LineKind { Comment, Group, Pair, Bad };
+
+struct Line
+{
+    LineKind kind = LineKind::Bad;
+    QByteArray name; // the group of a header, the key of a pair
+};
+
+// Each line is judged by GLib itself, alone, so that one bad line costs only itself.
+Line classify(const QByteArray &line)
+{
+    // Rejects NUL bytes too.
+    if (!g_utf8_validate(line.constData(), gssize(line.size()), nullptr))
+        return {};
+    if (KeyFile alone = load(line)) {
+        String group(g_key_file_get_start_group(alone.get()));
+        if (group)
+            return {LineKind::Group, QByteArray(group.get())};
+        return {LineKind::Comment, {}};
+    }
+    KeyFile grouped = load("[x]\n" + line);
+    if (!grouped)
+        return {};
+    gsize count = 0;
+    StringList keys(g_key_file_get_keys(grouped.get(), "x", &count, nullptr));
+    if (!keys || count != 1)
+        return {};
+    // A value with a broken escape or a translated key reads as nothing; drop it.
+    String value(g_key_file_get_string(grouped.get(), "x", keys.get()[0], nullptr));
+    if (!value)
+        return {};
+    return {LineKind::Pair, QByteArray(keys.get()[0])};
+}
+
+} // namespace
+
+QByteArray salvage(const QByteArray &bytes)
+{
+    const QList<QByteArray> lines = bytes.split('\n');
+    QList<Line> judged;
+    judged.reserve(lines.size());
+    for (const QByteArray &line : lines)
+        judged.append(classify(line));
+
+    // Which lines survive: keys under a broken header are lost with it.
+    enum class Region { BeforeFirstGroup, Group, Lost };
+    Region region = Region::BeforeFirstGroup;
+    QByteArray group;
+    QList<QByteArray> pairGroup(lines.size());
+    QList<bool> keep(lines.size(), false);
+    QHash<QByteArray, qsizetype> lastOfKey;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line &line = judged[i];
+        switch (line.kind) {
+        case LineKind::Group:
+            region = Region::Group;
+            group = line.name;
+            keep[i] = true;
+            break;
+        case LineKind::Comment:
+            keep[i] = region != Region::Lost;
+            break;
+        case LineKind::Pair:
+            if (region == Region::Group) {
+                keep[i] = true;
+                // A group name cannot hold ']', so this joins the two unambiguously.
+                lastOfKey.insert(group + ']' + line.name, i);
+                pairGroup[i] = group;
+            }
+            break;
+        case LineKind::Bad:
+            if (lines[i].trimmed().startsWith('['))
+                region = Region::Lost;
+            break;
+        }
+    }
+
+    QByteArray result;
+    result.reserve(bytes.size());
+    bool first = true;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!keep[i])
+            continue;
+        if (judged[i].kind == LineKind::Pair && lastOfKey.value(pairGroup[i] + ']' + judged[i].name) != i)
+            continue;
+        if (!first)
+            result += '\n';
+        result += lines[i];
+        first = false;
+    }
+    if (!load(result))
+        return {};
+    return result;
+}
+
+QList<SettingEntry> section(const QByteArray &bytes, const QString &name)
+{
+    const KeyFile file = load(salvage(bytes));
+    if (!file)
+        return {};
+    const QByteArray group = name.toUtf8();
+    gsize count = 0;
+    StringList keys(g_key_file_get_keys(file.get(), group.constData(), &count, nullptr));
+    QList<SettingEntry> entries;
+    if (!keys)
+        return entries;
+    entries.reserve(qsizetype(count));
+    for (gsize i = 0; i < count; ++i) {
+        const char *key = keys.get()[i];
+        String value(g_key_file_get_string(file.get(), group.constData(), key, nullptr));
+        if (value)
+            entries.append({QString::fromUtf8(key), QString::fromUtf8(value.get())});
+    }
+    return entries;
+}
+
+QByteArray withValue(const QByteArray &bytes, const QString &sectionName, const QString &key,
+                     const QString &value)
+{
+    KeyFile file = load(salvage(bytes));
+    if (!file)
+        file.reset(g_key_file_new());
+    // set_string, not set_value: it escapes blanks at the start, line breaks and backslashes.
+    g_key_file_set_string(file.get(), sectionName.toUtf8().constData(), key.toUtf8().constData(),
+                          value.toUtf8().constData());
+    gsize length = 0;
+    String data(g_key_file_to_data(file.get(), &length, nullptr));
+    return QByteArray(data.get(), qsizetype(length));
+}
+
+} // namespace recent::storefile

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "recent/settings.h"
+
+#include <QByteArray>
+
+// The bytes of one store file: groups of key=value lines, values escaped so that any string
+// survives. Pure functions over bytes, so that the reader can be fed anything.
+namespace recent::storefile {
+
+// What can be read of a file: every line that does not parse is dropped, and so is everything
+// under a group header that does not parse; of a key written more than once, the last stays.
+QByteArray salvage(const QByteArray &bytes);
+
+// A section's entries in file order; empty when the section is absent.
+QList<SettingEntry> section(const QByteArray &bytes, const QString &name);
+
+// The file's readable part with key set to value, the key appended to its section when new.
+QByteArray withValue(const QByteArray &bytes, const QString &sectionName, const QString &key,
+                     const QString &value);
+
+} // namespace recent::storefile
