@@ -1,0 +1,308 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editorfixture.h"
+#include "workspace/doctable.h"
+#include "workspace/frame.h"
+#include "workspace/notepad.h"
+#include "workspace/textarea.h"
+
+#include <QtTest>
+
+#include <QAccessible>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <optional>
+
+using namespace workspace;
+
+namespace {
+
+QStringList barTitles(frmMDI *frame)
+{
+    QStringList titles;
+    for (QAction *action : frame->menuBar()->actions())
+        titles.append(action->text());
+    return titles;
+}
+
+const QStringList documentMenus{"&File", "&Edit", "&Search", "&Font", "&Window", "&Help"};
+
+} // namespace
+
+class TestFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { editor.emplace(); }
+    void cleanup() { editor.reset(); }
+
+    void frameDesign();
+    void documentMenuDesign();
+    void menuBarFollowsDocuments();
+    void menuBarShowsActiveWindowsMenus();
+    void inactiveShortcutsNeverFire();
+    void changeRule_data();
+    void changeRule();
+    void tileStacksFullWidth();
+    void windowListNamesEveryWindow();
+    void captionShownLiterally();
+    void closePromptStopKeepsEverythingOpen();
+    void frameCloseAsksEveryWindowOnce();
+    void frameExitEndsWithoutPrompt();
+
+private:
+    std::optional<EditorFixture> editor;
+};
+
+void TestFrame::frameDesign()
+{
+    frmMDI *frame = editor->frame();
+    QCOMPARE(frame->objectName(), QStringLiteral("frmMDI"));
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Zelvet Text v1.0"));
+    QCOMPARE(frame->workspace()->background().color(), QColor(Qt::black));
+    QVERIFY(frame->picToolbar);
+    QCOMPARE(frame->picToolbar->objectName(), QStringLiteral("picToolbar"));
+
+    const QStringList captions{"&New", "&Open", "E&xit", "", "", "RecentFile1", "RecentFile2",
+                               "RecentFile3", "RecentFile4"};
+    const QList<QAction *> items = frame->mnuFile->actions();
+    QCOMPARE(items.size(), captions.size());
+    for (int i = 0; i < items.size(); ++i)
+        QCOMPARE(items.at(i)->text(), captions.at(i));
+    QVERIFY(!frame->mnuSeparator[0]->isVisible());
+    QVERIFY(frame->mnuRecentFile[0]->isVisible());
+    QVERIFY(frame->mnuRecentFile[0]->isSeparator());
+    for (int k = 1; k <= 4; ++k) {
+        QVERIFY(!frame->mnuRecentFile[k]->isVisible());
+        QCOMPARE(frame->mnuRecentFile[k]->objectName(), QStringLiteral("mnuRecentFile(%1)").arg(k));
+    }
+    QVERIFY(!frame->mnuFile->separatorsCollapsible());
+}
+
+void TestFrame::documentMenuDesign()
+{
+    frmNotePad *window = editor->window(1);
+    QCOMPARE(window->objectName(), QStringLiteral("frmNotePad"));
+    QCOMPARE(window->Text1->objectName(), QStringLiteral("Text1"));
+    QCOMPARE(window->widget(), window->Text1);
+
+    QStringList titles;
+    for (QMenu *menu : window->menus())
+        titles.append(menu->title());
+    QCOMPARE(titles, documentMenus);
+
+    QCOMPARE(window->mnuFOpen->text(), QStringLiteral("&Open..."));
+    QCOMPARE(window->mnuFSaveAs->text(), QStringLiteral("Save &As..."));
+    QCOMPARE(window->mnuECopy->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+    QCOMPARE(window->mnuEPaste->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
+    QCOMPARE(window->mnuSFindNext->shortcut(), QKeySequence(Qt::Key_F3));
+    QCOMPARE(window->mnuHelpItem[0]->objectName(), QStringLiteral("mnuHelpItem(0)"));
+    for (QAction *item : window->mnuRecentFile)
+        QVERIFY(!item->isVisible());
+
+    // The text area fills the client area at every size.
+    window->resize(500, 300);
+    QTRY_COMPARE(window->Text1->geometry(), window->contentsRect());
+}
+
+void TestFrame::menuBarFollowsDocuments()
+{
+    frmMDI *frame = editor->frame();
+    QCOMPARE(barTitles(frame), documentMenus);
+
+    QVERIFY(editor->window(1)->close());
+    QCOMPARE(barTitles(frame), QStringList{"&File"});
+    QCOMPARE(frame->menuBar()->actions().constFirst()->menu(), frame->mnuFile);
+
+    // The frame's New reuses slot 1 and brings the document menus back.
+    frame->mnuFNew->trigger();
+    QCOMPARE(editor->active()->caption(), QStringLiteral("Untitled:1"));
+    QCOMPARE(barTitles(frame), documentMenus);
+}
+
+void TestFrame::menuBarShowsActiveWindowsMenus()
+{
+    frmMDI *frame = editor->frame();
+    NewDocument();
+    frmNotePad *second = editor->active();
+    QCOMPARE(frame->menuBar()->actions().constFirst()->menu(), second->mnuFile);
+
+    frame->activateDocument(editor->window(1));
+    QCOMPARE(frame->menuBar()->actions().constFirst()->menu(), editor->window(1)->mnuFile);
+
+    QVERIFY(editor->window(1)->close());
+    QCOMPARE(frame->menuBar()->actions().constFirst()->menu(), second->mnuFile);
+}
+
+void TestFrame::inactiveShortcutsNeverFire()
+{
+    frmMDI *frame = editor->frame();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    NewDocument();
+    frmNotePad *first = editor->window(1);
+    frmNotePad *second = editor->window(2);
+    QSignalSpy firstF3(first->mnuSFindNext, &QAction::triggered);
+    QSignalSpy secondF3(second->mnuSFindNext, &QAction::triggered);
+
+    QTest::keyClick(second->Text1, Qt::Key_F3);
+    QCOMPARE(secondF3.size(), 1);
+    QCOMPARE(firstF3.size(), 0);
+
+    frame->activateDocument(first);
+    QTest::keyClick(first->Text1, Qt::Key_F3);
+    QCOMPARE(firstF3.size(), 1);
+    QCOMPARE(secondF3.size(), 1);
+}
+
+void TestFrame::changeRule_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<bool>("marks");
+    QTest::newRow("typing") << 0 << true;
+    QTest::newRow("deleting") << 1 << true;
+    QTest::newRow("program sets the text") << 2 << true;
+    QTest::newRow("replacing the selection") << 3 << true;
+    QTest::newRow("moving the caret") << 4 << false;
+    QTest::newRow("selecting") << 5 << false;
+    QTest::newRow("changing the font") << 6 << false;
+}
+
+void TestFrame::changeRule()
+{
+    QFETCH(int, action);
+    QFETCH(bool, marks);
+    TextArea *text = editor->window(1)->Text1;
+    text->setText("abc");
+    docStates(1).modified = 0;
+
+    switch (action) {
+    case 0: QTest::keyClicks(text, "x"); break;
+    case 1: text->setSelStart(3); QTest::keyClick(text, Qt::Key_Backspace); break;
+    case 2: text->setText("other"); break;
+    case 3: text->setSelStart(0); text->setSelLength(1); text->setSelText("Z"); break;
+    case 4: text->setSelStart(2); QTest::keyClick(text, Qt::Key_Left); break;
+    case 5: text->setSelStart(0); text->setSelLength(2); break;
+    case 6: text->setFont(QFont(QStringLiteral("DejaVu Serif"))); break;
+    }
+    QCOMPARE(docStates(1).modified, marks ? qint16(-1) : qint16(0));
+}
+
+void TestFrame::tileStacksFullWidth()
+{
+    NewDocument();
+    NewDocument();
+    NewDocument();
+    editor->window(4)->showMinimized();
+    editor->frame()->tile();
+
+    const QSize area = editor->frame()->workspace()->viewport()->size();
+    for (int slot = 1; slot <= 3; ++slot) {
+        const QRect g = editor->window(slot)->geometry();
+        QCOMPARE(g.left(), 0);
+        QCOMPARE(g.width(), area.width());
+        QCOMPARE(g.top(), area.height() * (slot - 1) / 3);
+        QCOMPARE(g.bottom() + 1, area.height() * slot / 3);
+    }
+    QVERIFY(editor->window(4)->isMinimized());
+}
+
+void TestFrame::windowListNamesEveryWindow()
+{
+    NewDocument();
+    editor->window(1)->showMinimized();
+    frmNotePad *second = editor->window(2);
+    editor->frame()->activateDocument(second);
+    QVERIFY(editor->window(1)->isMinimized());
+    emit second->mnuFile->aboutToShow();
+
+    QStringList entries;
+    QAction *marked = nullptr;
+    for (QAction *item : second->mnuFile->actions()) {
+        if (item->objectName().startsWith(QLatin1String("mnuWindowList("))) {
+            entries.append(item->text());
+            if (item->isChecked())
+                marked = item;
+        }
+    }
+    QCOMPARE(entries, (QStringList{"&1 Untitled", "&2 Untitled:2"}));
+    QVERIFY(marked);
+    QCOMPARE(marked->text(), QStringLiteral("&2 Untitled:2"));
+
+    // Choosing an entry activates its window; the list follows caption changes.
+    editor->window(1)->setCaption(QStringLiteral("/TMP/A&B.TXT"));
+    emit second->mnuFile->aboutToShow();
+    QAction *firstEntry = second->mnuFile->findChild<QAction *>(QStringLiteral("mnuWindowList(0)"));
+    QVERIFY(firstEntry);
+    QCOMPARE(firstEntry->text(), QStringLiteral("&1 /TMP/A&&B.TXT"));
+    firstEntry->trigger();
+    QCOMPARE(editor->active(), editor->window(1));
+}
+
+void TestFrame::captionShownLiterally()
+{
+    frmNotePad *window = editor->window(1);
+    window->setCaption(QStringLiteral("/HOME/A [*] & B.TXT"));
+    QCOMPARE(window->caption(), QStringLiteral("/HOME/A [*] & B.TXT"));
+    // A maximized child's caption joins the frame's title, which shows Qt's placeholders resolved.
+    window->showMaximized();
+    QAccessibleInterface *frameTitle = QAccessible::queryAccessibleInterface(editor->frame());
+    QVERIFY(frameTitle);
+    QTRY_VERIFY2(frameTitle->text(QAccessible::Name).contains(QStringLiteral("[/HOME/A [*] & B.TXT]")),
+                 qPrintable(frameTitle->text(QAccessible::Name)));
+}
+
+void TestFrame::closePromptStopKeepsEverythingOpen()
+{
+    NewDocument();
+    int asked = 0;
+    frmNotePad::setClosePrompt([&asked](frmNotePad *window) {
+        ++asked;
+        return window->caption() == QStringLiteral("Untitled:2") ? CloseAnswer::Stop : CloseAnswer::Allow;
+    });
+    QVERIFY(!editor->frame()->close());
+    QCOMPARE(asked, 2);
+    QCOMPARE(editor->frame()->documentWindows().size(), 2);
+    QCOMPARE(HasOpenDocuments(), qint16(-1));
+    QVERIFY(editor->frame()->isVisible());
+
+    QVERIFY(!editor->window(2)->close()); // File > Close answered Cancel
+    QCOMPARE(docStates(2).closed, qint16(0));
+}
+
+void TestFrame::frameCloseAsksEveryWindowOnce()
+{
+    NewDocument();
+    QWidget other; // stands for the Find dialog or the About box
+    other.show();
+    QStringList asked;
+    frmNotePad::setClosePrompt([&asked](frmNotePad *window) {
+        asked.append(window->caption());
+        return CloseAnswer::Allow;
+    });
+    QSignalSpy last(editor->frame(), &frmMDI::lastDocumentClosed);
+
+    QVERIFY(editor->frame()->close());
+    QCOMPARE(asked, (QStringList{"Untitled", "Untitled:2"}));
+    QCOMPARE(HasOpenDocuments(), qint16(0));
+    QCOMPARE(last.size(), 1);
+    QVERIFY(!other.isVisible());
+}
+
+void TestFrame::frameExitEndsWithoutPrompt()
+{
+    QVERIFY(editor->window(1)->close());
+    QWidget other;
+    other.show();
+    int asked = 0;
+    frmNotePad::setClosePrompt([&asked](frmNotePad *) { ++asked; return CloseAnswer::Stop; });
+    editor->frame()->mnuFExit->trigger();
+    QCOMPARE(asked, 0);
+    QVERIFY(!editor->frame()->isVisible());
+    QVERIFY(!other.isVisible());
+}
+
+QTEST_MAIN(TestFrame)
+#include "tst_frame.moc"
