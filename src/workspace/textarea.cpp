@@ -34,7 +34,7 @@ TextArea::TextArea(QWidget *parent)
     SendScintilla(SCI_SETMULTIPLESELECTION, 0L);
     SendScintilla(SCI_SETADDITIONALSELECTIONTYPING, 0L);
     SendScintilla(SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 0L);
-    SendScintilla(SCI_SETRECTANGULARSELECTIONMODIFIER, SCMOD_NORM); // Alt-drag selects plainly
+    SendScintilla(SCI_SETRECTANGULARSELECTIONMODIFIER, SCMOD_NORM); // no modifier makes a drag rectangular
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 0L);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
 
@@ -51,6 +51,7 @@ void TextArea::unbindClipboardKeys()
 {
     // QScintilla claims every key of its command table as a shortcut override; unbinding its
     // clipboard commands hands Ctrl+C and Ctrl+V to the menus and the rest to keyPressEvent.
+    // The rectangular-selection keys go too: the text area keeps one plain selection.
     QsciCommandSet *commands = standardCommands();
     for (QsciCommand *command : commands->commands()) {
         switch (command->command()) {
@@ -59,8 +60,15 @@ void TextArea::unbindClipboardKeys()
         case QsciCommand::SelectionCut:
         case QsciCommand::SelectionCopy:
         case QsciCommand::Paste:
-        case QsciCommand::MoveSelectedLinesUp:
-        case QsciCommand::MoveSelectedLinesDown:
+        case QsciCommand::LineDownRectExtend:
+        case QsciCommand::LineUpRectExtend:
+        case QsciCommand::CharLeftRectExtend:
+        case QsciCommand::CharRightRectExtend:
+        case QsciCommand::HomeRectExtend:
+        case QsciCommand::VCHomeRectExtend:
+        case QsciCommand::LineEndRectExtend:
+        case QsciCommand::PageUpRectExtend:
+        case QsciCommand::PageDownRectExtend:
             command->setKey(0);
             command->setAlternateKey(0);
             break;

@@ -17,6 +17,7 @@ private slots:
     void menuKeysAreNotClaimed_data();
     void menuKeysAreNotClaimed();
     void ownClipboardKeysMoveBytesExactly();
+    void onePlainSelectionOnly();
     void latin1Conversion_data();
     void latin1Conversion();
 };
@@ -153,6 +154,17 @@ void TestTextArea::ownClipboardKeysMoveBytesExactly()
 
     text.undo();
     QCOMPARE(text.length(), 0);
+}
+
+void TestTextArea::onePlainSelectionOnly()
+{
+    TextArea text;
+    text.setText("abc\r\ndef\r\n");
+    text.setSelStart(1);
+    QTest::keyClick(&text, Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier);
+    QTest::keyClick(&text, Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
+    QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_SELECTIONISRECTANGLE), 0L);
+    QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONS), 1L);
 }
 
 void TestTextArea::latin1Conversion_data()
