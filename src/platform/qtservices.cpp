@@ -10,6 +10,29 @@
 
 namespace platform {
 
+namespace {
+
+// Callers break lines with LF, CR, CR LF or LF CR (the close prompt); each pair is one break.
+QString displayText(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch != QLatin1Char('\n') && ch != QLatin1Char('\r')) {
+            shown.append(ch);
+            continue;
+        }
+        shown.append(QLatin1Char('\n'));
+        if (i + 1 < text.size() && text.at(i + 1) != ch
+            && (text.at(i + 1) == QLatin1Char('\n') || text.at(i + 1) == QLatin1Char('\r')))
+            ++i;
+    }
+    return shown;
+}
+
+} // namespace
+
 QtServices::QtServices() = default;
 QtServices::~QtServices() = default;
 
@@ -17,7 +40,7 @@ int QtServices::messageBox(const QString &text, int style, const QString &title)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title);
-    box.setText(text);
+    box.setText(displayText(text));
     box.setTextFormat(Qt::PlainText);
     box.setIcon((style & kExclamation) == kExclamation ? QMessageBox::Warning : QMessageBox::NoIcon);
 
