@@ -60,6 +60,7 @@ frmNotePad::frmNotePad(QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral(":/icons/document.svg")));
 
     Text1 = new TextArea(this);
+    Text1->setAccessibleName(QStringLiteral("Document text"));
     setWidget(Text1);
     setFocusProxy(Text1);
     connect(Text1, &TextArea::textChanged, this, [this] {

@@ -1,0 +1,44 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Runs one end-to-end scenario: run.py PROGRAM SCENARIO [--timeout SECONDS]."""
+
+import argparse
+import os
+import signal
+import sys
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+import scenarios  # noqa: E402
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("scenario", choices=sorted(scenarios.SCENARIOS))
+    parser.add_argument("--timeout", type=int, default=90)
+    args = parser.parse_args()
+
+    # A hang fails the scenario here, before CTest's own limit, so that the clean-up still runs.
+    def on_alarm(*_):
+        raise harness.Failure(f"scenario took longer than {args.timeout} s")
+    signal.signal(signal.SIGALRM, on_alarm)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    signal.alarm(args.timeout)
+
+    session = harness.Session(args.program)
+    try:
+        scenarios.SCENARIOS[args.scenario](session)
+    except Exception:
+        traceback.print_exc()
+        return 1
+    finally:
+        signal.alarm(0)
+        session.close()
+    print(f"{args.scenario}: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
