@@ -1,0 +1,520 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "aids/aboutbox.h"
+#include "aids/aids.h"
+#include "editorfixture.h"
+#include "workspace/doctable.h"
+#include "workspace/frame.h"
+#include "workspace/notepad.h"
+#include "workspace/textarea.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QtTest>
+
+#include <optional>
+
+class TestAids : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void copy_data();
+    void copy();
+    void paste_data();
+    void paste();
+    void copyAndPasteAcrossWindows();
+    void editKeys_data();
+    void editKeys();
+
+    void fontMenuListsTheFontsOfItsCreation();
+    void oneFontGivesOneItem();
+    void fontChoiceStaysInItsWindow();
+    void manyFontsScrollInsteadOfColumns();
+
+    void aboutTwiceGivesOneBox();
+    void aboutBoxLayout();
+    void creditsAreReadOnly();
+    void aboutReopensFromDesign();
+    void aboutOutlivesDocumentsButNotTheFrame();
+
+private:
+    frmNotePad *newWindow();
+    static QStringList fontItems(frmNotePad *window);
+    static aboutfrm *openAbout();
+    static QList<aboutfrm *> aboutBoxes();
+
+    std::optional<EditorFixture> editor;
+};
+
+void TestAids::init()
+{
+    editor.emplace();
+}
+
+void TestAids::cleanup()
+{
+    editor.reset();
+}
+
+frmNotePad *TestAids::newWindow()
+{
+    workspace::NewDocument();
+    return editor->active();
+}
+
+// Opens the Font menu once, as the user would, and reads back its items' captions.
+QStringList TestAids::fontItems(frmNotePad *window)
+{
+    window->mnuFont->popup(QPoint(0, 0));
+    window->mnuFont->hide();
+    QStringList captions;
+    for (QAction *item : window->mnuFont->actions())
+        captions.append(item->text());
+    return captions;
+}
+
+aboutfrm *TestAids::openAbout()
+{
+    aids::ShowAbout();
+    const QList<aboutfrm *> boxes = aboutBoxes();
+    return boxes.size() == 1 ? boxes.first() : nullptr;
+}
+
+QList<aboutfrm *> TestAids::aboutBoxes()
+{
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<aboutfrm *> boxes;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<aboutfrm *>(top))
+            boxes.append(box);
+    }
+    return boxes;
+}
+
+// Rows: document text and selection, then what Copy leaves on the clipboard.
+void TestAids::copy_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("clipboard");
+
+    QTest::newRow("selection") << QByteArray("one two three") << 4 << 3 << QStringLiteral("two");
+    QTest::newRow("nothing selected empties the clipboard")
+        << QByteArray("one two") << 3 << 0 << QString();
+    QTest::newRow("bytes as they are") << QByteArray("a\0b\r\nc\nd\r\xe9\xff", 11) << 0 << 11
+                                       << QString::fromLatin1(QByteArray("a\0b\r\nc\nd\r\xe9\xff", 11));
+}
+
+void TestAids::copy()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, clipboard);
+
+    TextArea *area = editor->active()->Text1;
+    area->setText(text);
+    area->setSelStart(start);
+    area->setSelLength(length);
+    workspace::stateOf(editor->active()).modified = 0;
+    editor->platform.clipboard = QStringLiteral("left over");
+
+    editor->active()->mnuECopy->trigger();
+    QCOMPARE(editor->platform.clipboard, clipboard);
+    QCOMPARE(area->text(), text);
+    QCOMPARE(workspace::stateOf(editor->active()).modified, qint16(0));
+}
+
+// Rows: document text and selection, the clipboard, then the text, caret and modified flag.
+void TestAids::paste_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<qint16>("modified");
+
+    QTest::newRow("at the caret") << QByteArray("abcd") << 2 << 0 << QStringLiteral("XY")
+                                  << QByteArray("abXYcd") << 4 << qint16(-1);
+    QTest::newRow("over the selection") << QByteArray("abcd") << 1 << 2 << QStringLiteral("XYZ")
+                                        << QByteArray("aXYZd") << 4 << qint16(-1);
+    QTest::newRow("empty clipboard removes the selection")
+        << QByteArray("abcd") << 1 << 2 << QString() << QByteArray("ad") << 1 << qint16(-1);
+    QTest::newRow("empty clipboard, nothing selected")
+        << QByteArray("abcd") << 2 << 0 << QString() << QByteArray("abcd") << 2 << qint16(0);
+    QTest::newRow("line ends and NUL kept")
+        << QByteArray("[]") << 1 << 0 << QString::fromLatin1(QByteArray("a\nb\r\nc\r\0d", 9))
+        << QByteArray("[a\nb\r\nc\r\0d]", 11) << 10 << qint16(-1);
+    QTest::newRow("beyond Latin-1 becomes ?")
+        << QByteArray() << 0 << 0 << QStringLiteral("\u00e9\u20ac\U0001F600.")
+        << QByteArray("\xe9??.") << 4 << qint16(-1);
+}
+
+void TestAids::paste()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, clipboard);
+    QFETCH(QByteArray, result);
+    QFETCH(int, caret);
+    QFETCH(qint16, modified);
+
+    frmNotePad *window = editor->active();
+    window->Text1->setText(text);
+    window->Text1->setSelStart(start);
+    window->Text1->setSelLength(length);
+    workspace::stateOf(window).modified = 0;
+    editor->platform.clipboard = clipboard;
+
+    window->mnuEPaste->trigger();
+    QCOMPARE(window->Text1->text(), result);
+    QCOMPARE(window->Text1->selStart(), caret);
+    QCOMPARE(window->Text1->selLength(), 0);
+    QCOMPARE(workspace::stateOf(window).modified, modified);
+}
+
+void TestAids::copyAndPasteAcrossWindows()
+{
+    frmNotePad *source = editor->active();
+    source->Text1->setText("from the first");
+    workspace::stateOf(source).modified = 0;
+    frmNotePad *target = newWindow();
+    QVERIFY(target && target != source);
+
+    editor->frame()->activateDocument(source);
+    source->Text1->setSelStart(9);
+    source->Text1->setSelLength(5);
+    source->mnuECopy->trigger();
+
+    editor->frame()->activateDocument(target);
+    target->mnuEPaste->trigger();
+
+    QCOMPARE(target->Text1->text(), QByteArray("first"));
+    QCOMPARE(workspace::stateOf(target).modified, qint16(-1));
+    QCOMPARE(source->Text1->text(), QByteArray("from the first"));
+    QCOMPARE(workspace::stateOf(source).modified, qint16(0));
+}
+
+// Keys typed into a document's text area: Ctrl+C and Ctrl+V run the Edit menu's commands (the
+// widget's own copy leaves the clipboard alone when nothing is selected, the command empties
+// it); the widget keeps Cut, Undo and Select All.
+void TestAids::editKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("command");
+
+    const int ctrl = int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+C, nothing selected") << int(Qt::Key_C) << ctrl << 2 << 0
+                                              << QByteArray("abcd") << QString() << "mnuECopy";
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << ctrl << 1 << 2 << QByteArray("abcd")
+                            << QStringLiteral("bc") << "mnuECopy";
+    QTest::newRow("Ctrl+V") << int(Qt::Key_V) << ctrl << 1 << 2 << QByteArray("aclipd")
+                            << QStringLiteral("clip") << "mnuEPaste";
+    QTest::newRow("Ctrl+X") << int(Qt::Key_X) << ctrl << 1 << 2 << QByteArray("ad")
+                            << QStringLiteral("bc") << "";
+    QTest::newRow("Shift+Del") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << 1 << 2
+                               << QByteArray("ad") << QStringLiteral("bc") << "";
+    QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << ctrl << 4 << 0 << QByteArray("abc")
+                            << QStringLiteral("clip") << "";
+    QTest::newRow("Ctrl+A") << int(Qt::Key_A) << ctrl << 1 << 0 << QByteArray("abcd")
+                            << QStringLiteral("clip") << "";
+}
+
+void TestAids::editKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, command);
+
+    frmNotePad *window = editor->active();
+    TextArea *area = window->Text1;
+    area->setText("abc");
+    area->setSelStart(3);
+    QTest::keyClick(area, Qt::Key_D); // something for Undo to take back
+    area->setSelStart(start);
+    area->setSelLength(length);
+    editor->platform.clipboard = QStringLiteral("clip");
+    QSignalSpy copies(window->mnuECopy, &QAction::triggered);
+    QSignalSpy pastes(window->mnuEPaste, &QAction::triggered);
+
+    QTest::keyClick(area, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(area->text(), text);
+    QCOMPARE(editor->platform.clipboard, clipboard);
+    QCOMPARE(copies.count(), command == "mnuECopy" ? 1 : 0);
+    QCOMPARE(pastes.count(), command == "mnuEPaste" ? 1 : 0);
+    if (key == Qt::Key_A)
+        QCOMPARE(area->selLength(), 4);
+}
+
+void TestAids::fontMenuListsTheFontsOfItsCreation()
+{
+    const QStringList fonts{QStringLiteral("Alpha Sans"), QStringLiteral("Bold & Co"),
+                            QStringLiteral("Gamma Mono")};
+    editor->platform.fonts = fonts;
+    frmNotePad *window = newWindow();
+    QAction *designItem = window->mnuFontName.at(0);
+    QCOMPARE(designItem->text(), QStringLiteral("Alpha Sans"));
+
+    // Fonts that come later belong to later windows only.
+    editor->platform.fonts = QStringList{QStringLiteral("Latecomer")};
+    QCOMPARE(fontItems(window), (QStringList{QStringLiteral("Alpha Sans"), QStringLiteral("Bold && Co"),
+                                             QStringLiteral("Gamma Mono")}));
+    QCOMPARE(fontItems(window).size(), 3); // a second opening adds nothing
+    QCOMPARE(window->mnuFontName.size(), 3);
+    QCOMPARE(window->mnuFontName.at(0), designItem);
+
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(window->mnuFont);
+    QVERIFY(menu);
+    QCOMPARE(menu->childCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(window->mnuFontName.at(i)->objectName(), itemName("mnuFontName", i));
+        QCOMPARE(window->mnuFont->actions().at(i), window->mnuFontName.at(i));
+        QCOMPARE(menu->child(i)->text(QAccessible::Name), fonts.at(i));
+    }
+
+    window->mnuFontName.at(1)->trigger();
+    QCOMPARE(window->Text1->font().family(), QStringLiteral("Bold & Co"));
+
+    QCOMPARE(fontItems(newWindow()), QStringList{QStringLiteral("Latecomer")});
+}
+
+void TestAids::oneFontGivesOneItem()
+{
+    editor->platform.fonts = QStringList{QStringLiteral("Only One")};
+    frmNotePad *window = newWindow();
+    QCOMPARE(fontItems(window), QStringList{QStringLiteral("Only One")});
+    QCOMPARE(window->mnuFontName.size(), 1);
+    QCOMPARE(window->mnuFontName.at(0)->objectName(), itemName("mnuFontName", 0));
+}
+
+void TestAids::fontChoiceStaysInItsWindow()
+{
+    editor->platform.fonts = QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif"),
+                                         QStringLiteral("DejaVu Sans Mono")};
+    frmNotePad *chosen = newWindow();
+    frmNotePad *other = newWindow();
+    const QFont before = chosen->Text1->font();
+    const QFont otherBefore = other->Text1->font();
+
+    fontItems(chosen);
+    chosen->mnuFontName.at(2)->trigger();
+
+    const QFont after = chosen->Text1->font();
+    QCOMPARE(after.family(), QStringLiteral("DejaVu Sans Mono"));
+    QCOMPARE(after.pointSizeF(), before.pointSizeF());
+    QCOMPARE(after.weight(), before.weight());
+    QCOMPARE(after.bold(), before.bold());
+    QCOMPARE(after.italic(), before.italic());
+    // What the text area draws with, not only the widget's property.
+    char drawn[128] = {};
+    chosen->Text1->SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT,
+                                 static_cast<unsigned long>(QsciScintillaBase::STYLE_DEFAULT), drawn);
+    QCOMPARE(QString::fromLatin1(drawn), QStringLiteral("DejaVu Sans Mono"));
+
+    QCOMPARE(other->Text1->font(), otherBefore);
+    QCOMPARE(editor->window(1)->Text1->font(), otherBefore);
+    for (frmNotePad *window : editor->frame()->documentWindows())
+        QCOMPARE(workspace::stateOf(window).modified, qint16(0));
+
+    // The font it already has: nothing changes.
+    chosen->mnuFontName.at(2)->trigger();
+    QCOMPARE(chosen->Text1->font(), after);
+    QCOMPARE(workspace::stateOf(chosen).modified, qint16(0));
+}
+
+void TestAids::manyFontsScrollInsteadOfColumns()
+{
+    QStringList fonts;
+    for (int i = 0; i < 500; ++i)
+        fonts.append(QStringLiteral("Font Family %1").arg(i));
+    editor->platform.fonts = fonts;
+    frmNotePad *window = newWindow();
+    QMenu *menu = window->mnuFont;
+
+    menu->popup(QPoint(0, 0));
+    const QRect screen = menu->screen()->availableGeometry();
+    const QRect last = menu->actionGeometry(window->mnuFontName.at(499));
+    const QRect first = menu->actionGeometry(window->mnuFontName.at(0));
+    menu->hide();
+
+    QCOMPARE(window->mnuFontName.size(), 500);
+    QVERIFY2(menu->height() <= screen.height(), qPrintable(QString::number(menu->height())));
+    QVERIFY2(menu->width() < screen.width() / 2, qPrintable(QString::number(menu->width())));
+    QCOMPARE(last.left(), first.left()); // one column
+}
+
+void TestAids::aboutTwiceGivesOneBox()
+{
+    aboutfrm *box = openAbout();
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->parent(), nullptr);
+    QVERIFY(box->isWindow());
+
+    editor->active()->mnuHelpItem[0]->trigger();
+    QCOMPARE(aboutBoxes(), QList<aboutfrm *>{box});
+    QVERIFY(box->isVisible());
+
+    // The editor goes on working beside it.
+    QVERIFY(!box->isModal());
+    QVERIFY(!QApplication::activeModalWidget());
+    QTest::keyClicks(editor->active()->Text1, "typed");
+    QCOMPARE(editor->active()->Text1->text(), QByteArray("typed"));
+}
+
+void TestAids::aboutBoxLayout()
+{
+    aboutfrm *box = openAbout();
+    QVERIFY(box);
+    QCOMPARE(box->windowTitle(), QStringLiteral("About Zelvet text v1.0"));
+    QCOMPARE(box->size(), QSize(297, 217));
+    QCOMPARE(box->minimumSize(), box->maximumSize());
+    QCOMPARE(box->pos(), QPoint(149, 237));
+    const Qt::WindowFlags flags = box->windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(box->windowIcon().cacheKey() != editor->frame()->windowIcon().cacheKey());
+
+    struct Place
+    {
+        const char *name;
+        QRect geometry;
+    };
+    const Place places[] = {
+        {"Image1", {8, 8, 32, 32}},      {"Label1", {88, 8, 121, 33}},  {"Image2", {256, 8, 32, 32}},
+        {"Label2", {104, 40, 193, 33}},  {"Frame1", {0, 72, 297, 9}},   {"Text1", {0, 88, 297, 81}},
+        {"Frame2", {0, 168, 297, 49}},   {"Command1", {80, 184, 129, 25}},
+    };
+    for (const Place &place : places) {
+        auto *control = box->findChild<QWidget *>(QLatin1String(place.name));
+        QVERIFY2(control, place.name);
+        QCOMPARE(control->geometry(), place.geometry);
+    }
+    QCOMPARE(box->Label1->text(), QStringLiteral("Zelvet Text"));
+    QCOMPARE(box->Command1->text(), QStringLiteral("OK"));
+    QVERIFY(!box->Frame2->title().isEmpty());
+    QVERIFY(!box->Text1->toPlainText().isEmpty());
+    QVERIFY(box->Image1->pixmap().size() == QSize(32, 32));
+    // The button lies over the band, not under it.
+    QCOMPARE(box->childAt(box->Command1->geometry().center()), box->Command1);
+
+    // Label2 wraps so that "Version 1.0" has the second line to itself, inside the label.
+    const QString text = box->Label2->text();
+    QCOMPARE(text.size(), 67);
+    QTextLayout layout(text, box->Label2->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box->Label2->contentsRect().width());
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        height += line.height();
+    }
+    layout.endLayout();
+    QCOMPARE(lines, (QStringList{QStringLiteral("For Windows95"), QStringLiteral("Version 1.0")}));
+    QVERIFY(height <= box->Label2->height());
+
+    // Tab order: the button first, then the credits, then back.
+    QCOMPARE(box->focusWidget(), box->Command1);
+    QCOMPARE(box->Command1->nextInFocusChain(), box->Text1);
+    QWidget *afterText = box->Text1->nextInFocusChain();
+    while (afterText->focusPolicy() == Qt::NoFocus)
+        afterText = afterText->nextInFocusChain();
+    QCOMPARE(afterText, box->Command1);
+}
+
+void TestAids::creditsAreReadOnly()
+{
+    aboutfrm *box = openAbout();
+    QVERIFY(box);
+    const QString credits = box->Text1->toPlainText();
+    editor->platform.clipboard = QStringLiteral("pasted");
+
+    box->Text1->setFocus();
+    QTest::keyClicks(box->Text1, "typed");
+    QTest::keyClick(box->Text1, Qt::Key_Return);
+    QTest::keyClick(box->Text1, Qt::Key_Delete);
+    QTest::keyClick(box->Text1, Qt::Key_Backspace);
+    QTest::keyClick(box->Text1, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(box->Text1, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(box->Text1->toPlainText(), credits);
+
+    // Still a place to read: it scrolls and selects.
+    QTest::keyClick(box->Text1, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(box->Text1->textCursor().hasSelection());
+}
+
+void TestAids::aboutReopensFromDesign()
+{
+    QPointer<aboutfrm> first = openAbout();
+    QVERIFY(first);
+    first->Text1->setFocus();
+    first->Text1->verticalScrollBar()->setValue(first->Text1->verticalScrollBar()->maximum());
+    QVERIFY(first->Text1->verticalScrollBar()->value() > 0);
+
+    QTest::mouseClick(first->Command1, Qt::LeftButton);
+    QVERIFY(aboutBoxes().isEmpty());
+    QVERIFY(!first);
+
+    aboutfrm *second = openAbout();
+    QVERIFY(second);
+    QCOMPARE(second->focusWidget(), second->Command1);
+    QCOMPARE(second->Text1->verticalScrollBar()->value(), 0);
+
+    // The close box discards it too, and the next one opens even before the old one is gone.
+    QPointer<aboutfrm> closing = second;
+    second->close();
+    aids::ShowAbout();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!closing);
+    QCOMPARE(aboutBoxes().size(), 1);
+    QVERIFY(aboutBoxes().first()->isVisible());
+}
+
+void TestAids::aboutOutlivesDocumentsButNotTheFrame()
+{
+    QPointer<aboutfrm> box = openAbout();
+    QVERIFY(box);
+    for (frmNotePad *window : editor->frame()->documentWindows())
+        window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(workspace::HasOpenDocuments(), qint16(0));
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+
+    QVERIFY(editor->frame()->close());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!box);
+}
+
+QTEST_MAIN(TestAids)
+#include "tst_aids.moc"
