@@ -122,15 +122,15 @@ frmNotePad *frmMDI::createDocumentWindow(qint16 slot)
     return window;
 }
 
-QPoint frmMDI::nextPlacement() const
+QPoint frmMDI::nextPlacement()
 {
-    // Cascade new windows one title bar down and right of the last, wrapping at the edges.
+    // Cascade new windows one title bar down and right of the last, starting over at the corner
+    // before a window would leave the workspace.
     const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4;
-    const int open = int(documentWindows().size()) - 1;
     const QSize area = m_workspace->viewport()->size();
-    const int rows = qMax(1, (area.height() - px(4020) / 2) / step);
-    const int cols = qMax(1, (area.width() - px(5670) / 2) / step);
-    const int k = qMax(0, open) % qMax(1, qMin(rows, cols));
+    const int rows = (area.height() - px(4020) / 2) / step;
+    const int cols = (area.width() - px(5670) / 2) / step;
+    const int k = m_placed++ % qMax(1, qMin(rows, cols));
     return QPoint(k * step, k * step);
 }
 
@@ -213,7 +213,6 @@ void frmMDI::tile()
 
 void frmMDI::exitNow()
 {
-    m_ending = true;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window != this)
             window->close();

@@ -65,11 +65,11 @@ protected:
 private:
     void buildMenu();
     void updateMenuBar();
-    QPoint nextPlacement() const;
+    QPoint nextPlacement();
 
     QMdiArea *m_workspace = nullptr;
     frmNotePad *m_closing = nullptr;
-    bool m_ending = false;
+    int m_placed = 0;
 };
 
 namespace workspace {
