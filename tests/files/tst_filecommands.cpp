@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File > Open, Save, Save As and the close prompt, driven through the menus on the scripted platform.
+#include "diskfiles.h"
 #include "editorfixture.h"
 
 #include "platform/platform.h"
@@ -22,19 +23,6 @@
 using platform::FileDialogVariant;
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QString closePromptText(const QString &caption)
 {
@@ -81,6 +69,8 @@ private:
     // The paths the frame's recent-file items list, newest first.
     QStringList recentFiles() const;
     QString file(const QString &name) const { return dir->filePath(name); }
+    // Writes a file and opens it with File > Open of the first window; the new window.
+    frmNotePad *openThroughMenu(const QString &path, const QByteArray &bytes);
 
     std::optional<EditorFixture> editor;
     std::optional<QTemporaryDir> dir;
@@ -107,6 +97,14 @@ QStringList FileCommandsTest::recentFiles() const
             paths.append(item->text());
     }
     return paths;
+}
+
+frmNotePad *FileCommandsTest::openThroughMenu(const QString &path, const QByteArray &bytes)
+{
+    writeBytes(path, bytes);
+    editor->platform.fileAnswers.enqueue(path);
+    editor->window(1)->mnuFOpen->trigger();
+    return editor->active();
 }
 
 void FileCommandsTest::roadOfOneFile()
@@ -249,10 +247,7 @@ void FileCommandsTest::saveCommands()
     const QString original = file(QStringLiteral("Original.txt"));
     frmNotePad *document = editor->window(1);
     if (titled) {
-        writeBytes(original, "original");
-        desk.fileAnswers.enqueue(original);
-        document->mnuFOpen->trigger();
-        document = editor->active();
+        document = openThroughMenu(original, "original");
         initialName = original;
     }
     const QStringList recentBefore = recentFiles();
@@ -335,12 +330,8 @@ void FileCommandsTest::closePrompt()
 
     const QString own = file(QStringLiteral("Own.txt"));
     frmNotePad *document = editor->window(1);
-    if (titled) {
-        writeBytes(own, "own");
-        desk.fileAnswers.enqueue(own);
-        document->mnuFOpen->trigger();
-        document = editor->active();
-    }
+    if (titled)
+        document = openThroughMenu(own, "own");
     // Changed and changed back still counts as changed.
     type(document, QStringLiteral("x"));
     QTest::keyClick(document->Text1, Qt::Key_Backspace);
@@ -387,11 +378,7 @@ void FileCommandsTest::closePrompt()
 
 void FileCommandsTest::closeAsksNothingWhenUnmodified()
 {
-    const QString path = file(QStringLiteral("plain.txt"));
-    writeBytes(path, "plain");
-    editor->platform.fileAnswers.enqueue(path);
-    editor->window(1)->mnuFOpen->trigger();
-    frmNotePad *loaded = editor->active();
+    frmNotePad *loaded = openThroughMenu(file(QStringLiteral("plain.txt")), "plain");
     type(editor->window(1), QStringLiteral("saved"));
     editor->platform.fileAnswers.enqueue(file(QStringLiteral("saved.txt")));
     editor->window(1)->mnuFSave->trigger();
@@ -418,10 +405,7 @@ void FileCommandsTest::frameClose()
     ScriptedPlatform &desk = editor->platform;
 
     const QString path = file(QStringLiteral("first.txt"));
-    writeBytes(path, "first");
-    desk.fileAnswers.enqueue(path);
-    editor->window(1)->mnuFOpen->trigger();
-    frmNotePad *one = editor->window(2);
+    frmNotePad *one = openThroughMenu(path, "first");
     type(one, QStringLiteral("1"));
     workspace::NewDocument();
     frmNotePad *two = editor->active();
