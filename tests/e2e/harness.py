@@ -336,6 +336,23 @@ class Session:
                            for w in self.top_windows())
         wait_until(gone, timeout=timeout, what=f"window {title!r} to close")
 
+    def message_box(self, timeout=10):
+        """The shown message box and its text."""
+        box = self.dialog(role="alert", timeout=timeout)
+        return box, "\n".join(self.labels(box))
+
+    def answer_file_dialog(self, title, path):
+        """Types a path into the file dialog's name box, replacing what it offers, and accepts it.
+        Returns the name the dialog offered first."""
+        dialog = self.dialog(title, role="dialog")
+        name_box = wait_until(lambda: self.find(dialog, "text", "File name:"), what="the file name box")
+        offered = name_box.queryText().getText(0, -1)
+        self.keys("ctrl+a")
+        self.type(path)
+        self.keys("Return")
+        self.no_dialog(title)
+        return offered
+
     def labels(self, window):
         return [item.name for item in self.find_all(window, "label")]
 
@@ -369,6 +386,12 @@ class Session:
         if title is not None:
             self.focus(title)
         self.xdotool("type", "--delay", "20", text)
+
+    def click(self, node):
+        """A left click just inside the top-left corner of an accessible object, the part that
+        cascaded windows leave uncovered."""
+        box = node.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+        self.xdotool("mousemove", "--sync", str(box.x + 8), str(box.y + 8), "click", "1")
 
     def focused_window_title(self):
         return self.xdotool("getwindowfocus", "getwindowname").strip()

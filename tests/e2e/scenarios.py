@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The scenarios: each one takes a fresh Session and raises on the first thing that is wrong."""
 
+import os
+
 from harness import FRAME_TITLE, check, wait_until
 
 SCENARIOS = {}
@@ -70,3 +72,113 @@ def windows(s):
     expect_menus(s, ["File"])
     s.choose("File", "x")
     s.wait_exit()
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def recent_paths(s):
+    return [value for key, value in s.recent_settings()]
+
+
+@scenario
+def one_file(s):
+    """Open through the dialog, type, Save: the file holds the text with CR LF line ends and one
+    more CR LF; Open records the exact path as the newest recent file."""
+    path = f"{s.files}/Road.txt"  # mixed case: the caption is upper case, the file is not
+    with open(path, "wb") as f:
+        f.write(b"abc")
+    s.start()
+    s.choose("File", "o")
+    check(s.answer_file_dialog("Open", path) == "", "the Open dialog offers a file name")
+    caption = path.upper()
+    expect_captions(s, ["Untitled", caption])
+    wait_until(lambda: s.text_of(caption) == "abc", what="the file's text in its window")
+    check(recent_paths(s) == [path], f"recent files after Open: {s.recent_settings()}")
+
+    s.keys("ctrl+End")
+    s.keys("Return")
+    s.type("two")
+    s.keys("Return")
+    s.type("three")
+    wait_until(lambda: s.text_of(caption) == "abc\r\ntwo\r\nthree", what="the typed lines with CR LF")
+    s.choose("File", "s")
+    wait_until(lambda: read_bytes(path) == b"abc\r\ntwo\r\nthree\r\n", what="the saved bytes")
+    check(sorted(os.listdir(s.files)) == ["Road.txt"], f"files written: {os.listdir(s.files)}")
+
+    # Saved: closing it asks nothing, and the last close brings back the frame's menu.
+    s.choose("File", "c")
+    expect_captions(s, ["Untitled"])
+    s.choose("File", "c")
+    expect_menus(s, ["File"])
+    check(s.menu_items("File") == ["New", "Open", "Exit", "-", path], "frame File menu with one recent file")
+
+
+@scenario
+def save_as(s):
+    """Save As of an untitled document: the dialog offers "Untitled.txt", adds the default
+    extension, writes the text and CR LF, recaptions the window and records the path."""
+    s.start()
+    s.type("note", title=FRAME_TITLE)
+    s.choose("File", "a")
+    check(s.answer_file_dialog("Save As", f"{s.files}/saved") == "Untitled.txt",
+          "Save As of an untitled document offers Untitled.txt")
+    path = f"{s.files}/saved.TXT"
+    wait_until(lambda: os.path.exists(path) and read_bytes(path) == b"note\r\n", what="saved.TXT written")
+    expect_captions(s, [path.upper()])
+    check(recent_paths(s) == [path], f"recent files after Save As: {s.recent_settings()}")
+    s.type("!")
+    s.choose("File", "s")  # now it has a file: Save writes at once, no dialog
+    wait_until(lambda: read_bytes(path) == b"note!\r\n", what="Save without a dialog")
+    check(recent_paths(s) == [path], "Save records nothing")
+
+
+@scenario
+def close_prompts(s):
+    """Closing the frame with two modified documents: Yes writes the first, Cancel at the second
+    keeps both open; then No and No end the program and write nothing more."""
+    s.start()
+    s.type("first", title=FRAME_TITLE)
+    s.choose("File", "n")
+    expect_captions(s, ["Untitled", "Untitled:2"])
+    s.type("second")
+    wait_until(lambda: s.text_of("Untitled:2") == "second", what="text typed into Untitled:2")
+
+    s.choose("File", "x")
+    box, text = s.message_box()
+    first = "Untitled" if "[Untitled]" in text else "Untitled:2"
+    second = "Untitled:2" if first == "Untitled" else "Untitled"
+    check(text.startswith(f"The text in [{first}] has changed.") and
+          text.endswith("Do you want to save the changes?"), f"first prompt: {text!r}")
+    s.keys("alt+y")
+    target = f"{s.files}/first.txt"
+    check(s.answer_file_dialog("Save As", target) == "untitled.txt", "the prompt's Save dialog offers untitled.txt")
+    box, text = s.message_box()
+    check(f"[{second}]" in text, f"second prompt: {text!r}")
+    s.keys("Escape")
+    wait_until(lambda: not s.find_all(s.app, "alert"), what="the prompt to close")
+    written = read_bytes(target)
+    check(written == ("first" if first == "Untitled" else "second").encode() + b"\r\n",
+          f"Yes wrote {written!r}")
+    expect_captions(s, [target.upper(), second])
+    check(s.running(), "Cancel ended the program")
+
+    # Change the written one again, so that both ask once more.
+    s.click(s.text_area(target.upper()))
+    s.keys("ctrl+End")
+    s.type("+")
+    wait_until(lambda: s.text_of(target.upper()).endswith("+"), what="the written document changed")
+    s.choose("File", "x")
+    asked = []
+    for _ in range(2):
+        box, text = wait_until(lambda: [(b, t) for b, t in [s.message_box()] if t not in asked],
+                               what="the next prompt")[0]
+        asked.append(text)
+        s.keys("alt+n")
+    check(sorted(asked) == sorted(f"The text in [{c}] has changed.\nDo you want to save the changes?"
+                                  for c in (target.upper(), second)), f"prompts: {asked!r}")
+    s.wait_exit()
+    check(read_bytes(target) == written, "No wrote the file")
+    check(os.listdir(s.files) == ["first.txt"], f"files: {os.listdir(s.files)}")
