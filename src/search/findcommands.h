@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+class frmFind;
 class frmNotePad;
 
 namespace search {
@@ -13,5 +14,8 @@ void FindNextCommand(frmNotePad *document);
 
 // A document's text area got the focus: a visible Find dialog comes to the front.
 void TextAreaFocused();
+
+// The Find dialog while it exists, else null.
+frmFind *FindDialog();
 
 } // namespace search

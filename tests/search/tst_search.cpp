@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editorfixture.h"
+
+#include "platform/platform.h"
+#include "search/search.h"
+#include "workspace/doctable.h"
+#include "workspace/frame.h"
+#include "workspace/notepad.h"
+#include "workspace/textarea.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <optional>
+
+using search::SearchState;
+
+namespace {
+
+QString notFound(const QString &findText)
+{
+    return QStringLiteral("Cannot find \"") + findText + QLatin1Char('"');
+}
+
+void place(TextArea *area, const QByteArray &text, int selStart, int selLength)
+{
+    area->setText(text);
+    area->setSelStart(selStart);
+    area->setSelLength(selLength);
+}
+
+// One search step written straight from the rules, counting search positions from 1.
+struct Outcome
+{
+    int selStart = 0;
+    int selLength = 0;
+    bool message = false;
+    bool operator==(const Outcome &) const = default;
+};
+
+QChar upper(QChar ch)
+{
+    const char16_t u = ch.unicode();
+    const bool lower = (u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7);
+    return lower ? QChar(char16_t(u - 0x20)) : ch;
+}
+
+QString upper(const QString &text)
+{
+    QString result = text;
+    for (QChar &ch : result)
+        ch = upper(ch);
+    return result;
+}
+
+Outcome referenceStep(const QString &text, int selStart, int selLength, const SearchState &st)
+{
+    const int c = selStart;
+    int o = c == st.lastMatchStart ? 1 : 0;
+    if (st.freshSearch != 0)
+        o = 0;
+    const int s = c + o;
+    const QString pattern = st.matchCase != 0 ? st.findText : upper(st.findText);
+    const QString subject = st.matchCase != 0 ? text : upper(text);
+    const auto occursAt = [&](int p) { return subject.mid(p - 1, pattern.size()) == pattern; };
+
+    int found = 0;
+    if (st.searchDirection == 1) {
+        for (int p = s + 1; p <= subject.size() && !found; ++p)
+            found = occursAt(p) ? p : 0;
+    } else {
+        for (int p = s - 1; p >= 1 && !found; --p)
+            found = occursAt(p) ? p : 0;
+    }
+    if (found)
+        return {found - 1, int(st.findText.size()), false};
+    return {selStart, selLength, true};
+}
+
+} // namespace
+
+class TestSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { editor.emplace(); }
+    void cleanup() { editor.reset(); }
+
+    void searchNext_data();
+    void searchNext();
+    void lastMatchStartCarriesOverBetweenWindows();
+    void nothingHappensWithoutADocumentWindow();
+    void matchesReferenceModel();
+
+private:
+    TextArea *area() const { return editor->active()->Text1; }
+
+    std::optional<EditorFixture> editor;
+};
+
+void TestSearch::searchNext_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("findText");
+    QTest::addColumn<int>("matchCase");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("selStart");
+    QTest::addColumn<int>("selLength");
+    QTest::addColumn<int>("lastMatchStart");
+    QTest::addColumn<int>("freshSearch");
+    // The selection's start after each successive search, or '-' for the not-found message.
+    QTest::addColumn<QString>("steps");
+
+    const QByteArray abcabc("abcabc");
+    QTest::newRow("down bc, then on, then past the end") << abcabc << "bc" << 0 << 1 << 0 << 0 << 0 << -1 << "1 4 - -";
+    QTest::newRow("up abc from the end to the start") << abcabc << "abc" << 0 << 0 << 6 << 0 << 0 << 0 << "3 0 -";
+    QTest::newRow("up a passes over the a before the caret") << abcabc << "a" << 0 << 0 << 4 << 0 << 0 << -1 << "0 -";
+    QTest::newRow("up cab reaches past the caret") << abcabc << "cab" << 0 << 0 << 4 << 0 << 0 << -1 << "2 -";
+    QTest::newRow("empty text, down") << QByteArray() << "x" << 0 << 1 << 0 << 0 << 0 << -1 << "- -";
+    QTest::newRow("empty text, up, o = 0") << QByteArray() << "x" << 0 << 0 << 0 << 0 << 7 << 0 << "-";
+    QTest::newRow("empty text, up, o = 1") << QByteArray() << "x" << 0 << 0 << 0 << 0 << 0 << 0 << "-";
+    QTest::newRow("up from caret 0") << QByteArray("abc") << "a" << 0 << 0 << 0 << 0 << 0 << -1 << "-";
+    QTest::newRow("down from the end") << abcabc << "c" << 0 << 1 << 6 << 0 << 0 << -1 << "-";
+    QTest::newRow("ignoring case") << QByteArray("Abc abc") << "ABC" << 0 << 1 << 0 << 0 << 0 << -1 << "0 4 -";
+    QTest::newRow("match case") << QByteArray("Abc abc") << "ABC" << 1 << 1 << 0 << 0 << 0 << -1 << "-";
+    QTest::newRow("any non-zero matchCase matches case") << QByteArray("Abc abc") << "ABC" << 2 << 1 << 0 << 0 << 0 << -1 << "-";
+    QTest::newRow("any direction but 1 is up") << abcabc << "abc" << 0 << 2 << 6 << 0 << 0 << 0 << "3 0 -";
+    QTest::newRow("overlapping occurrences") << QByteArray("aaaa") << "aa" << 0 << 1 << 0 << 0 << 0 << -1 << "0 1 2 -";
+    QTest::newRow("fresh search repeats the selection") << abcabc << "bc" << 0 << 1 << 1 << 2 << 1 << -1 << "1 4";
+    QTest::newRow("without fresh search it moves on") << abcabc << "bc" << 0 << 1 << 1 << 2 << 1 << 0 << "4 -";
+    QTest::newRow("caret off lastMatchStart counts itself") << abcabc << "bc" << 0 << 1 << 1 << 0 << 0 << 0 << "1 4";
+    QTest::newRow("Latin-1 letters fold") << QStringLiteral(u"ÉTÉ été").toLatin1() << QStringLiteral(u"été") << 0 << 1 << 0 << 0 << 0 << -1 << "0 4 -";
+    QTest::newRow("division and multiplication signs stay apart") << QStringLiteral(u"×").toLatin1() << QStringLiteral(u"÷") << 0 << 1 << 0 << 0 << 0 << -1 << "-";
+    QTest::newRow("y with diaeresis has no upper case here") << QStringLiteral(u"?ÿ").toLatin1() << QStringLiteral(u"Ÿ") << 0 << 1 << 0 << 0 << 0 << -1 << "-";
+    QTest::newRow("beyond Latin-1 is not a question mark") << QByteArray("a?b") << QStringLiteral(u"a€b") << 1 << 1 << 0 << 0 << 0 << -1 << "-";
+    // 32770 cut to 16 bits is -32766: the caret must not be taken for the last match.
+    const QByteArray long_ = QByteArray("ab").repeated(20000);
+    QTest::newRow("caret beyond 32767, not the last match") << long_ << "ab" << 0 << 1 << 32770 << 0 << -32766 << 0 << "32770 32772";
+    QTest::newRow("caret beyond 32767 at the last match") << long_ << "ab" << 0 << 1 << 32770 << 0 << 32770 << 0 << "32772";
+}
+
+void TestSearch::searchNext()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, findText);
+    QFETCH(int, matchCase);
+    QFETCH(int, direction);
+    QFETCH(int, selStart);
+    QFETCH(int, selLength);
+    QFETCH(int, lastMatchStart);
+    QFETCH(int, freshSearch);
+    QFETCH(QString, steps);
+
+    place(area(), text, selStart, selLength);
+    SearchState &st = search::state();
+    st.findText = findText;
+    st.matchCase = qint16(matchCase);
+    st.searchDirection = qint16(direction);
+    st.lastMatchStart = lastMatchStart;
+    st.freshSearch = qint16(freshSearch);
+
+    for (const QString &step : steps.split(QLatin1Char(' '))) {
+        const int startBefore = area()->selStart();
+        const int lengthBefore = area()->selLength();
+        const qsizetype messagesBefore = editor->platform.messages.size();
+
+        search::SearchNext();
+
+        if (step == QLatin1String("-")) {
+            QCOMPARE(area()->selStart(), startBefore);
+            QCOMPARE(area()->selLength(), lengthBefore);
+            QCOMPARE(editor->platform.messages.size(), messagesBefore + 1);
+            const ScriptedPlatform::Message &shown = editor->platform.messages.constLast();
+            QCOMPARE(shown.text, notFound(findText));
+            QCOMPARE(shown.style, platform::kOkOnly);
+            QCOMPARE(shown.title, platform::appTitle());
+        } else {
+            QCOMPARE(area()->selStart(), step.toInt());
+            QCOMPARE(area()->selLength(), int(findText.size()));
+            QCOMPARE(editor->platform.messages.size(), messagesBefore);
+        }
+        QCOMPARE(st.lastMatchStart, area()->selStart());
+        QCOMPARE(st.freshSearch, qint16(0));
+    }
+    QCOMPARE(area()->text(), text);
+}
+
+void TestSearch::lastMatchStartCarriesOverBetweenWindows()
+{
+    place(area(), "xxab", 0, 0);
+    SearchState &st = search::state();
+    st.findText = QStringLiteral("ab");
+    st.freshSearch = -1;
+    search::SearchNext();
+    QCOMPARE(st.lastMatchStart, 2);
+
+    frmNotePad *first = editor->active();
+    workspace::NewDocument();
+    QVERIFY(editor->active() != first);
+    place(area(), "xxabab", 2, 0);
+    search::SearchNext();
+    QCOMPARE(area()->selStart(), 4); // the occurrence at the caret is passed over
+    QCOMPARE(first->Text1->selStart(), 2);
+}
+
+void TestSearch::nothingHappensWithoutADocumentWindow()
+{
+    for (frmNotePad *window : editor->frame()->documentWindows())
+        window->closeApproved();
+    QTRY_VERIFY(!workspace::ActiveDocument());
+
+    SearchState &st = search::state();
+    st.findText = QStringLiteral("a");
+    st.lastMatchStart = 5;
+    st.freshSearch = -1;
+    search::SearchNext();
+    QVERIFY(editor->platform.messages.isEmpty());
+    QCOMPARE(st.lastMatchStart, 5);
+    QCOMPARE(st.freshSearch, qint16(-1));
+}
+
+void TestSearch::matchesReferenceModel()
+{
+    const QString textLetters = QStringLiteral(u"aAbB?éÉ×÷ÿ");
+    const QString patternLetters = textLetters + QStringLiteral(u"Ÿ€");
+    QRandomGenerator rng(20240501);
+    const auto pick = [&rng](const QString &letters, int count) {
+        QString s;
+        for (int i = 0; i < count; ++i)
+            s += letters.at(rng.bounded(int(letters.size())));
+        return s;
+    };
+
+    int found = 0;
+    int missed = 0;
+    SearchState &st = search::state();
+    for (int round = 0; round < 2000; ++round) {
+        const QString text = pick(textLetters, rng.bounded(17));
+        const int n = int(text.size());
+        place(area(), text.toLatin1(), rng.bounded(n + 1), 0);
+        area()->setSelLength(rng.bounded(n - area()->selStart() + 1));
+
+        SearchState model;
+        // Half the patterns are cut from the text, their letter case then flipped at random.
+        if (n > 0 && rng.bounded(2)) {
+            const int from = rng.bounded(n);
+            model.findText = text.mid(from, 1 + rng.bounded(qMin(3, n - from)));
+            for (QChar &ch : model.findText) {
+                if (rng.bounded(4) == 0)
+                    ch = ch.isUpper() ? ch.toLower() : ch.toUpper();
+            }
+        } else {
+            model.findText = pick(patternLetters, 1 + rng.bounded(3));
+        }
+        model.matchCase = qint16(rng.bounded(3));
+        model.searchDirection = qint16(rng.bounded(3));
+        model.lastMatchStart = rng.bounded(2) ? area()->selStart() : rng.bounded(-1, n + 2);
+        model.freshSearch = rng.bounded(2) ? -1 : 0;
+        st = model;
+
+        for (int step = 0; step < 3; ++step) {
+            const qsizetype messagesBefore = editor->platform.messages.size();
+            const Outcome expected = referenceStep(text, area()->selStart(), area()->selLength(), model);
+            const QString before = QStringLiteral("text \"%1\" find \"%2\" matchCase %3 direction %4 "
+                                                  "sel %5+%6 last %7 fresh %8")
+                                       .arg(text, model.findText)
+                                       .arg(model.matchCase)
+                                       .arg(model.searchDirection)
+                                       .arg(area()->selStart())
+                                       .arg(area()->selLength())
+                                       .arg(model.lastMatchStart)
+                                       .arg(model.freshSearch);
+            search::SearchNext();
+            model.lastMatchStart = expected.selStart;
+            model.freshSearch = 0;
+
+            const Outcome actual{area()->selStart(), area()->selLength(),
+                                 editor->platform.messages.size() > messagesBefore};
+            if (actual != expected || st.lastMatchStart != model.lastMatchStart || st.freshSearch != 0) {
+                QFAIL(qPrintable(QStringLiteral("%1: expected %2+%3%4, got %5+%6%7")
+                                     .arg(before)
+                                     .arg(expected.selStart)
+                                     .arg(expected.selLength)
+                                     .arg(expected.message ? " and the message" : "")
+                                     .arg(actual.selStart)
+                                     .arg(actual.selLength)
+                                     .arg(actual.message ? " and the message" : "")));
+            }
+            (expected.message ? missed : found) += 1;
+        }
+    }
+    // The draw must exercise both outcomes often enough to mean something.
+    QVERIFY2(found > 500 && missed > 500, qPrintable(QStringLiteral("%1 found, %2 missed").arg(found).arg(missed)));
+}
+
+QTEST_MAIN(TestSearch)
+#include "tst_search.moc"
