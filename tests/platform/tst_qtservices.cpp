@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real message box and file dialog, driven by keys while they run modally.
+#include "../files/diskfiles.h"
+
+#include "platform/platform.h"
+#include "platform/qtservices.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+using platform::FileDialogVariant;
+
+namespace {
+
+// Runs drive on the modal window once it is up; a drive that fails leaves it rejected.
+template<typename Dialog>
+void whenShown(std::function<void(Dialog *)> drive)
+{
+    QTimer::singleShot(0, [drive] {
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        QVERIFY2(dialog, "no modal dialog is up");
+        const auto closer = qScopeGuard([dialog] {
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        drive(dialog);
+    });
+}
+
+QStringList listedNames(QFileDialog *dialog)
+{
+    auto *view = dialog->findChild<QListView *>(QStringLiteral("listView"));
+    QStringList names;
+    if (!view)
+        return names;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row)
+        names.append(view->model()->index(row, 0, root).data().toString());
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+QLineEdit *nameBox(QFileDialog *dialog)
+{
+    return dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+}
+
+// Types a name into the dialog and accepts it.
+void typeName(QFileDialog *dialog, const QString &name)
+{
+    QLineEdit *edit = nameBox(dialog);
+    QVERIFY(edit);
+    edit->clear();
+    QTest::keyClicks(edit, name);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FileDialogVariant)
+
+class QtServicesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void messageBox_data();
+    void messageBox();
+    void dialogFiltersListCaseInsensitively();
+    void dialogNames_data();
+    void dialogNames();
+    void dialogStartsInCurrentFolderWithGivenName();
+
+private:
+    platform::QtServices qt;
+    std::optional<QTemporaryDir> dir;
+    QString savedCurrent;
+};
+
+void QtServicesTest::init()
+{
+    dir.emplace();
+    savedCurrent = QDir::currentPath();
+    QDir::setCurrent(dir->path());
+    writeBytes(dir->filePath(QStringLiteral("a.txt")), "a");
+    writeBytes(dir->filePath(QStringLiteral("B.TXT")), "b");
+    writeBytes(dir->filePath(QStringLiteral("c.log")), "c");
+    writeBytes(dir->filePath(QStringLiteral("noext")), "n");
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("sub")));
+}
+
+void QtServicesTest::cleanup()
+{
+    QDir::setCurrent(savedCurrent);
+    dir.reset();
+}
+
+void QtServicesTest::messageBox_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("press"); // a key name or "click:<button text>"
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("buttons");
+
+    QTest::newRow("OK, Escape") << 0 << "Escape" << platform::kResultOk << 1;
+    QTest::newRow("OK, Return") << 0 << "Return" << platform::kResultOk << 1;
+    QTest::newRow("OK with icon") << 48 << "Return" << platform::kResultOk << 1;
+    QTest::newRow("Yes/No/Cancel, Escape is Cancel") << 51 << "Escape" << platform::kResultCancel << 3;
+    QTest::newRow("Yes/No/Cancel, Return is Yes") << 51 << "Return" << platform::kResultYes << 3;
+    QTest::newRow("Yes/No/Cancel, No") << 51 << "click:&No" << platform::kResultNo << 3;
+    QTest::newRow("Yes/No/Cancel without icon, Cancel") << 3 << "click:Cancel" << platform::kResultCancel << 3;
+}
+
+void QtServicesTest::messageBox()
+{
+    QFETCH(int, style);
+    QFETCH(QString, press);
+    QFETCH(int, result);
+    QFETCH(int, buttons);
+
+    QString shownText;
+    QString shownTitle;
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+    int shownButtons = 0;
+    whenShown<QMessageBox>([&](QMessageBox *box) {
+        shownText = box->text();
+        shownTitle = box->windowTitle();
+        shownIcon = box->icon();
+        shownButtons = int(box->buttons().size());
+        if (press.startsWith(QLatin1String("click:"))) {
+            const QString caption = press.mid(6);
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == caption)
+                    button->click();
+            }
+        } else {
+            QTest::keyClick(box, press == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Return);
+        }
+    });
+
+    const int answer = qt.messageBox(QStringLiteral("First line\n\rsecond line\r\nthird"), style,
+                                     QStringLiteral("Title"));
+
+    QCOMPARE(answer, result);
+    QCOMPARE(shownButtons, buttons);
+    QCOMPARE(shownText, QStringLiteral("First line\nsecond line\nthird"));
+    QCOMPARE(shownTitle, QStringLiteral("Title"));
+    QCOMPARE(shownIcon, style >= 48 ? QMessageBox::Warning : QMessageBox::NoIcon);
+}
+
+void QtServicesTest::dialogFiltersListCaseInsensitively()
+{
+    QStringList filters;
+    QStringList textFiles;
+    QStringList allFiles;
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        filters = dialog->nameFilters();
+        QTRY_COMPARE(listedNames(dialog).size(), 3); // sub, a.txt, B.TXT
+        textFiles = listedNames(dialog);
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        QTest::keyClick(types, Qt::Key_Down);
+        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("All Files (*.*)"));
+        QTRY_COMPARE(listedNames(dialog).size(), 5);
+        allFiles = listedNames(dialog);
+        QTest::keyClick(nameBox(dialog), Qt::Key_Escape);
+    });
+
+    QCOMPARE(qt.fileDialog(FileDialogVariant::Open, QString()), std::nullopt);
+
+    QCOMPARE(filters, (QStringList{QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")}));
+    QCOMPARE(textFiles, (QStringList{"a.txt", "B.TXT", "sub"}));
+    QCOMPARE(allFiles, (QStringList{"a.txt", "B.TXT", "c.log", "noext", "sub"}));
+}
+
+void QtServicesTest::dialogNames_data()
+{
+    QTest::addColumn<FileDialogVariant>("variant");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen"); // relative to the folder
+
+    QTest::newRow("Open, new name gets .TXT") << FileDialogVariant::Open << "story" << "story.TXT";
+    QTest::newRow("Open, existing name without a dot") << FileDialogVariant::Open << "noext" << "noext";
+    QTest::newRow("Open, name with extension") << FileDialogVariant::Open << "c.log" << "c.log";
+    QTest::newRow("Open, missing name with extension") << FileDialogVariant::Open << "gone.txt" << "gone.txt";
+    QTest::newRow("Save, new name gets .TXT") << FileDialogVariant::Save << "story" << "story.TXT";
+    QTest::newRow("Save, existing name without a dot") << FileDialogVariant::Save << "noext" << "noext.TXT";
+    QTest::newRow("Save over an existing file, no question") << FileDialogVariant::Save << "a.txt" << "a.txt";
+}
+
+void QtServicesTest::dialogNames()
+{
+    QFETCH(FileDialogVariant, variant);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+
+    whenShown<QFileDialog>([&](QFileDialog *dialog) { typeName(dialog, typed); });
+
+    const std::optional<QString> path = qt.fileDialog(variant, QString());
+    QVERIFY(path);
+    QCOMPARE(*path, dir->filePath(chosen));
+}
+
+void QtServicesTest::dialogStartsInCurrentFolderWithGivenName()
+{
+    // First showing: walk into a subfolder and choose there.
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        typeName(dialog, QStringLiteral("sub"));
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir->filePath("sub")).canonicalPath());
+        typeName(dialog, QStringLiteral("x.txt"));
+    });
+    QCOMPARE(qt.fileDialog(FileDialogVariant::Save, QStringLiteral("Untitled.txt")),
+             std::optional<QString>(dir->filePath(QStringLiteral("sub/x.txt"))));
+
+    // The next starts in the current folder again, with the name it is given, or none.
+    const QList<QString> initialNames{QStringLiteral("Untitled.txt"), QString()};
+    for (const QString &initial : initialNames) {
+        QString folder;
+        QString shownName = QStringLiteral("<not shown>");
+        whenShown<QFileDialog>([&](QFileDialog *dialog) {
+            folder = QDir(dialog->directory()).canonicalPath();
+            shownName = nameBox(dialog)->text();
+            QTest::keyClick(nameBox(dialog), Qt::Key_Escape);
+        });
+        QCOMPARE(qt.fileDialog(FileDialogVariant::Save, initial), std::nullopt);
+        QCOMPARE(folder, QDir(dir->path()).canonicalPath());
+        QCOMPARE(shownName, initial);
+    }
+}
+
+QTEST_MAIN(QtServicesTest)
+#include "tst_qtservices.moc"
