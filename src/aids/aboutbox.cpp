@@ -52,6 +52,7 @@ QLabel *makeImage(QWidget *parent, const QString &name, const QRect &place)
 {
     auto *image = new QLabel(parent);
     image->setObjectName(name);
+    image->setAccessibleName(QStringLiteral("Zelvet Text logo"));
     image->setGeometry(place);
     image->setPixmap(QIcon(QStringLiteral(":/icons/about.svg")).pixmap(QSize(32, 32)));
     return image;
@@ -99,6 +100,7 @@ aboutfrm::aboutfrm()
 
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(QStringLiteral("Credits"));
     Text1->setGeometry(twipRect(0, 1320, 4455, 1215));
     Text1->setPlainText(creditsText());
     Text1->setReadOnly(true);
