@@ -4,12 +4,14 @@
 #include "platform/platform.h"
 #include "recent/storefile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <cerrno>
 #include <chrono>
@@ -21,6 +23,9 @@ namespace {
 
 // Long enough for another copy's write to finish; a dead copy's lock is taken over at once.
 constexpr std::chrono::seconds kLockWait{10};
+// QLockFile's own wait backs off to seconds between tries, and a copy that writes again at once
+// can then hold the lock at every try; short tries keep the waiting copy's turn.
+constexpr unsigned long kLockRetryMs = 2;
 
 bool &writeFailureShown()
 {
@@ -34,6 +39,17 @@ QByteArray readStoreFile(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+bool acquire(QLockFile &lock)
+{
+    QDeadlineTimer deadline(kLockWait);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+            return false;
+        QThread::msleep(kLockRetryMs);
+    }
+    return true;
 }
 
 // QLockFile names only a category; give the user the system's words for it.
@@ -62,7 +78,7 @@ QString replaceValue(const QString &path, const QString &section, const QString 
     if (!out.open(QIODevice::WriteOnly))
         return out.errorString();
     QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockWait))
+    if (!acquire(lock))
         return lockFailureText(lock);
     const QByteArray bytes = storefile::withValue(readStoreFile(path), section, key, value);
     if (out.write(bytes) != bytes.size() || !out.commit())

@@ -46,28 +46,37 @@ struct Line
     QByteArray name; // the group of a header, the key of a pair
 };
 
-// Each line is judged by GLib itself, alone, so that one bad line costs only itself.
+bool readsAsString(GKeyFile *file, const char *group, const char *key)
+{
+    // GLib hands back what it decoded up to a broken escape, with an error beside it.
+    GError *error = nullptr;
+    String value(g_key_file_get_string(file, group, key, &error));
+    if (!error)
+        return true;
+    g_error_free(error);
+    return false;
+}
+
+// Each line is judged by GLib itself, alone, so that one bad line costs only itself. The line
+// keeps its end, so that a CR before it reads as it does in the whole file.
 Line classify(const QByteArray &line)
 {
     // Rejects NUL bytes too.
     if (!g_utf8_validate(line.constData(), gssize(line.size()), nullptr))
         return {};
-    if (KeyFile alone = load(line)) {
+    if (KeyFile alone = load(line + '\n')) {
         String group(g_key_file_get_start_group(alone.get()));
         if (group)
             return {LineKind::Group, QByteArray(group.get())};
         return {LineKind::Comment, {}};
     }
-    KeyFile grouped = load("[x]\n" + line);
+    KeyFile grouped = load("[x]\n" + line + '\n');
     if (!grouped)
         return {};
     gsize count = 0;
     StringList keys(g_key_file_get_keys(grouped.get(), "x", &count, nullptr));
-    if (!keys || count != 1)
-        return {};
-    // A value with a broken escape or a translated key reads as nothing; drop it.
-    String value(g_key_file_get_string(grouped.get(), "x", keys.get()[0], nullptr));
-    if (!value)
+    // No key: a translated one, which GLib drops.
+    if (!keys || count != 1 || !readsAsString(grouped.get(), "x", keys.get()[0]))
         return {};
     return {LineKind::Pair, QByteArray(keys.get()[0])};
 }
@@ -76,7 +85,11 @@ Line classify(const QByteArray &line)
 
 QByteArray salvage(const QByteArray &bytes)
 {
-    const QList<QByteArray> lines = bytes.split('\n');
+    if (bytes.isEmpty())
+        return {};
+    QList<QByteArray> lines = bytes.split('\n');
+    if (bytes.endsWith('\n'))
+        lines.removeLast();
     QList<Line> judged;
     judged.reserve(lines.size());
     for (const QByteArray &line : lines)
@@ -98,7 +111,8 @@ QByteArray salvage(const QByteArray &bytes)
             keep[i] = true;
             break;
         case LineKind::Comment:
-            keep[i] = region != Region::Lost;
+            // Blank lines go: GLib writes one between groups and would keep adding them.
+            keep[i] = region != Region::Lost && !lines[i].trimmed().isEmpty();
             break;
         case LineKind::Pair:
             if (region == Region::Group) {
@@ -116,17 +130,14 @@ QByteArray salvage(const QByteArray &bytes)
     }
 
     QByteArray result;
-    result.reserve(bytes.size());
-    bool first = true;
+    result.reserve(bytes.size() + 1);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (!keep[i])
             continue;
         if (judged[i].kind == LineKind::Pair && lastOfKey.value(pairGroup[i] + ']' + judged[i].name) != i)
             continue;
-        if (!first)
-            result += '\n';
         result += lines[i];
-        first = false;
+        result += '\n';
     }
     if (!load(result))
         return {};
@@ -148,8 +159,7 @@ QList<SettingEntry> section(const QByteArray &bytes, const QString &name)
     for (gsize i = 0; i < count; ++i) {
         const char *key = keys.get()[i];
         String value(g_key_file_get_string(file.get(), group.constData(), key, nullptr));
-        if (value)
-            entries.append({QString::fromUtf8(key), QString::fromUtf8(value.get())});
+        entries.append({QString::fromUtf8(key), QString::fromUtf8(value.get())});
     }
     return entries;
 }

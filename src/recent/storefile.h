@@ -11,6 +11,7 @@ namespace recent::storefile {
 
 // What can be read of a file: every line that does not parse is dropped, and so is everything
 // under a group header that does not parse; of a key written more than once, the last stays.
+// Blank lines go too; every line ends with a line feed.
 QByteArray salvage(const QByteArray &bytes);
 
 // A section's entries in file order; empty when the section is absent.
