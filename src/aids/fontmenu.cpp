@@ -65,14 +65,12 @@ void BuildFontMenu(frmNotePad *window)
     }
     first->setText(menuText(fonts.at(0)));
     connectFontItem(window, first, fonts.at(0));
-    window->mnuFont->setStyle(scrollingMenuStyle());
-    if (fonts.size() == 1)
-        return;
 
-    // A window keeps only the shared list of its creation and makes the rest of the items when
-    // its menu is first opened: most menus are never opened, and items up front would cost each
-    // window far more than its text.
+    // A window keeps only the shared list of its creation and makes the rest of the menu when
+    // it is first opened: most menus are never opened, and items (or even a style of its own)
+    // up front would cost each window more than its text.
     QObject::connect(window->mnuFont, &QMenu::aboutToShow, window, [window, fonts] {
+        window->mnuFont->setStyle(scrollingMenuStyle());
         for (qsizetype i = 1; i < fonts.size(); ++i) {
             QAction *item = window->mnuFont->addAction(menuText(fonts.at(i)));
             item->setObjectName(itemName("mnuFontName", int(i)));
