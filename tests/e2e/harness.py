@@ -339,7 +339,7 @@ class Session:
     def message_box(self, timeout=10):
         """The shown message box and its text."""
         box = self.dialog(role="alert", timeout=timeout)
-        return box, "\n".join(self.labels(box))
+        return box, "\n".join(label for label in self.labels(box) if label)
 
     def answer_file_dialog(self, title, path):
         """Types a path into the file dialog's name box, replacing what it offers, and accepts it.

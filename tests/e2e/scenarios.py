@@ -182,3 +182,86 @@ def close_prompts(s):
     s.wait_exit()
     check(read_bytes(target) == written, "No wrote the file")
     check(os.listdir(s.files) == ["first.txt"], f"files: {os.listdir(s.files)}")
+
+
+@scenario
+def recent_restart(s):
+    """The recent list survives a restart, newest first, and one of its items opens its file."""
+    first, second = f"{s.files}/one.txt", f"{s.files}/Two.txt"
+    for path, text in ((first, b"one"), (second, b"two\r\n")):
+        with open(path, "wb") as f:
+            f.write(text)
+    s.start()
+    for path in (first, second):
+        s.choose("File", "o")
+        s.answer_file_dialog("Open", path)
+        s.document(path.upper())
+    s.choose("File", "x")  # nothing modified: no prompt
+    s.wait_exit()
+
+    s.start()
+    stored = s.recent_settings()
+    check(stored == [("RecentFile1", second), ("RecentFile2", first)], f"stored: {stored}")
+    check(s.menu_items("File")[6:] == ["Exit", "-", second, first, "-", "1 Untitled"],
+          f"File menu: {s.menu_items('File')}")
+    s.press("File", first)
+    s.document(first.upper())
+    wait_until(lambda: s.text_of(first.upper()) == "one", what="the recent file's text")
+    check(s.recent_settings() == stored, "opening a listed file changed the list")
+
+
+@scenario
+def find(s):
+    """Find through the dialog (Enter presses Find) and F3 through abcabc, down: each selection,
+    the not-found message, and F3 after Cancel searching for the dialog's text."""
+    s.start()
+    s.type("abcabc", title=FRAME_TITLE)
+    wait_until(lambda: s.text_of("Untitled") == "abcabc", what="the typed text")
+    s.keys("ctrl+Home")
+    s.choose("Search", "f")
+    s.dialog("Find")
+    s.type("bc")
+    selections = []
+    for _ in range(2):
+        before = s.selection_of("Untitled")
+        s.keys("Return")
+        selections.append(wait_until(lambda: (sel := s.selection_of("Untitled")) != before and sel,
+                                     what="the next occurrence selected"))
+    check(selections == [(1, 2), (4, 2)], f"selections: {selections}")
+
+    s.keys("Return")
+    box, text = s.message_box()
+    check(text == 'Cannot find "bc"', f"not-found message: {text!r}")
+    s.keys("Return")
+    wait_until(lambda: not s.find_all(s.app, "alert"), what="the message to close")
+    check(s.selection_of("Untitled") == (4, 2), "a failed search moved the selection")
+
+    s.keys("Escape", title="Find")  # Cancel keeps "bc" as the search text
+    s.no_dialog("Find")
+    s.focus()
+    s.keys("ctrl+Home")
+    wait_until(lambda: s.selection_of("Untitled") == (0, 0), what="the caret at the start")
+    s.keys("F3")
+    wait_until(lambda: s.selection_of("Untitled") == (1, 2), what="F3 selecting the first bc")
+    s.keys("F3")
+    wait_until(lambda: s.selection_of("Untitled") == (4, 2), what="F3 selecting the second bc")
+    check(s.text_of("Untitled") == "abcabc", "searching changed the text")
+
+
+@scenario
+def clipboard(s):
+    """Copy in the editor reaches other programs through the X clipboard, and their text comes
+    back with Paste, line ends untouched."""
+    s.start()
+    s.type("hello world", title=FRAME_TITLE)
+    s.keys("ctrl+shift+Left")
+    wait_until(lambda: s.selection_of("Untitled") == (6, 5), what="world selected")
+    s.keys("ctrl+c")
+    wait_until(lambda: s.clipboard() == b"world", what="the copied word on the clipboard")
+
+    s.set_clipboard(b"pasted\r\nline")
+    s.keys("ctrl+End")
+    s.keys("ctrl+v")
+    wait_until(lambda: s.text_of("Untitled") == "hello worldpasted\r\nline", what="the pasted text")
+    # Paste leaves the caret after the text with nothing selected.
+    check(s.selection_of("Untitled") == (23, 0), f"after Paste: {s.selection_of('Untitled')}")
