@@ -399,7 +399,10 @@ void TestAids::aboutBoxLayout()
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-    QVERIFY(box->windowIcon().cacheKey() != editor->frame()->windowIcon().cacheKey());
+    const QImage icon = box->windowIcon().pixmap(QSize(32, 32)).toImage();
+    QVERIFY(!icon.isNull());
+    QVERIFY(icon != editor->frame()->windowIcon().pixmap(QSize(32, 32)).toImage());
+    QVERIFY(icon != editor->active()->windowIcon().pixmap(QSize(32, 32)).toImage());
 
     struct Place
     {
@@ -420,7 +423,8 @@ void TestAids::aboutBoxLayout()
     QCOMPARE(box->Command1->text(), QStringLiteral("OK"));
     QVERIFY(!box->Frame2->title().isEmpty());
     QVERIFY(!box->Text1->toPlainText().isEmpty());
-    QVERIFY(box->Image1->pixmap().size() == QSize(32, 32));
+    QCOMPARE(box->Image1->pixmap().toImage(), icon);
+    QCOMPARE(box->Image2->pixmap().toImage(), icon);
     // The button lies over the band, not under it.
     QCOMPARE(box->childAt(box->Command1->geometry().center()), box->Command1);
 
