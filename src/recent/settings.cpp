@@ -35,6 +35,9 @@ bool &writeFailureShown()
 
 QByteArray readStoreFile(const QString &path)
 {
+    // A pipe or a device in its place would block the start or never end.
+    if (!QFileInfo(path).isFile())
+        return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};

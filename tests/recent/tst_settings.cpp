@@ -12,6 +12,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 using recent::ReadSection;
 using recent::ReadSetting;
 using recent::SettingEntry;
@@ -63,6 +65,7 @@ private slots:
     void absentReadsAsEmpty();
     void damagedFileReadsWhatItCan_data();
     void damagedFileReadsWhatItCan();
+    void specialFileReadsAsEmpty();
     void failedWritesTellOnce_data();
     void failedWritesTellOnce();
     void twoProcessesWriteAtOnce();
@@ -223,6 +226,15 @@ void TestSettings::damagedFileReadsWhatItCan()
     for (const SettingEntry &entry : ReadSection(app(), recentSection()))
         values.append(entry.second);
     QCOMPARE(values, readable + QStringList{"/c"});
+}
+
+void TestSettings::specialFileReadsAsEmpty()
+{
+    // Opening a pipe nobody writes to blocks; reading it must not be tried at all.
+    QCOMPARE(::mkfifo(QFile::encodeName(storePath()).constData(), 0600), 0);
+    QCOMPARE(ReadSetting(app(), recentSection(), QStringLiteral("RecentFile1"), QStringLiteral("none")),
+             QStringLiteral("none"));
+    QVERIFY(ReadSection(app(), recentSection()).isEmpty());
 }
 
 void TestSettings::failedWritesTellOnce_data()
