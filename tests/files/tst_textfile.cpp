@@ -115,6 +115,9 @@ void TextFileTest::loadAndWriteBack()
     QCOMPARE(window->filePath(), path);
     QCOMPARE(window->Text1->text(), bytes);
     QCOMPARE(workspace::docStates(2).modified, qint16(0));
+    QCOMPARE(window->Text1->wrapMode(), QsciScintilla::WrapWord);
+    QCOMPARE(window->Text1->SendScintilla(QsciScintillaBase::SCI_GETUNDOCOLLECTION), 1L);
+    QVERIFY(!window->Text1->isUndoAvailable());
     QVERIFY(editor->platform.waitCalls > 0);
     QCOMPARE(editor->platform.waitDepth, 0);
 
