@@ -62,13 +62,13 @@ def _descendants(root_pid):
 
 
 class Session:
-    def __init__(self, program, home=None):
+    def __init__(self, program):
         self.program = os.path.abspath(program)
         # Daemons that detach (the accessibility registry, bus daemons) are re-parented to us,
         # so that the clean-up below finds every one of them.
         ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
         self.root = tempfile.mkdtemp(prefix="zelvet-e2e-")
-        self.home = home or os.path.join(self.root, "home")
+        self.home = os.path.join(self.root, "home")
         self.config = os.path.join(self.home, ".config")
         self.files = os.path.join(self.root, "files")
         for folder in (self.home, self.config, self.files):
@@ -193,13 +193,6 @@ class Session:
             time.sleep(0.05)
         shutil.rmtree(self.root, ignore_errors=True)
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
-
     # --- the accessibility tree ----------------------------------------------------------------
 
     def walk(self, node):
@@ -293,10 +286,10 @@ class Session:
             self.keys("Escape")
             wait_until(lambda: not popup.getState().contains(self.atspi.STATE_SHOWING), what="menu closed")
 
-    def choose(self, menu, key, access=None, title=FRAME_TITLE):
+    def choose(self, menu, key, title=FRAME_TITLE):
         """Chooses a menu item by keyboard: Alt + the menu's access key, then the item's key.
         "&File" and "&Font" share F; Qt then takes turns between them, as a person would see."""
-        access = access or menu[0].lower()
+        access = menu[0].lower()
         menubar = wait_until(lambda: self.find(self.frame, "menu bar"), what="the menu bar")
         popup = wait_until(lambda: self._menu_child(menubar, menu), what=f"menu {menu!r}").getChildAtIndex(0)
         for _ in range(3):
@@ -392,9 +385,6 @@ class Session:
         cascaded windows leave uncovered."""
         box = node.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
         self.xdotool("mousemove", "--sync", str(box.x + 8), str(box.y + 8), "click", "1")
-
-    def focused_window_title(self):
-        return self.xdotool("getwindowfocus", "getwindowname").strip()
 
     # --- what a person sees outside the program ------------------------------------------------
 
