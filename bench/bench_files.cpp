@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <Qsci/qsciscintillabase.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -19,6 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -149,20 +152,28 @@ void BM_NewDocument(benchmark::State &state)
     record(state, "new", total);
 }
 
-void BM_Cat(benchmark::State &state)
+// Times the system's tools on the same file, one run of them per iteration, as a reference.
+void timeTools(benchmark::State &state, const std::string &name, const std::function<bool()> &tools)
 {
-    const QByteArray source = QFile::encodeName(run().source(state.range(0)));
+    const QString target = run().target(state.range(0));
     double total = 0;
     for (auto _ : state) {
+        QFile::remove(target);
         const Clock::time_point start = Clock::now();
-        if (!spawn({"cat", source}))
-            state.SkipWithError("cat failed");
+        if (!tools())
+            state.SkipWithError("a tool failed");
         const double elapsed = seconds(Clock::now() - start);
         state.SetIterationTime(elapsed);
         total += elapsed;
     }
-    record(state, "cat", total);
+    record(state, name, total);
     state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void BM_Cat(benchmark::State &state)
+{
+    const QByteArray source = QFile::encodeName(run().source(state.range(0)));
+    timeTools(state, "cat", [&] { return spawn({"cat", source}); });
 }
 
 void BM_LoadDocument(benchmark::State &state)
@@ -192,22 +203,29 @@ void BM_LoadDocument(benchmark::State &state)
     }
 }
 
-void BM_CpSync(benchmark::State &state)
+// The floor under LoadDocument: the same bytes put into a bare Scintilla widget, nothing else.
+void BM_BareWidgetText(benchmark::State &state)
 {
-    const QByteArray source = QFile::encodeName(run().source(state.range(0)));
-    const QByteArray target = QFile::encodeName(run().target(state.range(0)));
+    QFile file(run().source(state.range(0)));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     double total = 0;
     for (auto _ : state) {
-        QFile::remove(run().target(state.range(0)));
+        QsciScintillaBase bare;
+        bare.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
         const Clock::time_point start = Clock::now();
-        if (!spawn({"cp", source, target}) || !spawn({"sync", target}))
-            state.SkipWithError("cp or sync failed");
+        bare.SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
         const double elapsed = seconds(Clock::now() - start);
         state.SetIterationTime(elapsed);
         total += elapsed;
     }
-    record(state, "cp+sync", total);
-    state.SetBytesProcessed(state.iterations() * state.range(0));
+    compare(state, total, "x_cat", "cat", state.range(0));
+}
+
+void BM_CpSync(benchmark::State &state)
+{
+    const QByteArray source = QFile::encodeName(run().source(state.range(0)));
+    const QByteArray target = QFile::encodeName(run().target(state.range(0)));
+    timeTools(state, "cp+sync", [&] { return spawn({"cp", source, target}) && spawn({"sync", target}); });
 }
 
 void BM_WriteDocument(benchmark::State &state)
@@ -238,8 +256,9 @@ BENCHMARK(BM_NewDocument)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond
 BENCHMARK(BM_LoadDocument)->Arg(kSmall)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cat)->Arg(kBig)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDocument)->Arg(kBig)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CpSync)->Arg(kSmall)->Arg(kBig)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteDocument)->Arg(kSmall)->Arg(kBig)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWidgetText)->Arg(kBig)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpSync)->Arg(kSmall)->Arg(kBig)->MinTime(1.0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteDocument)->Arg(kSmall)->Arg(kBig)->MinTime(1.0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 bool prepareFiles()
 {
