@@ -1,0 +1,141 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Prints the one table of scripts/bench from the result folder it fills: report.py FOLDER."""
+
+import json
+import os
+import platform
+import statistics
+import sys
+import time
+
+UNITS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+
+def verdict(ok):
+    return "met" if ok else "NOT met"
+
+
+def machine():
+    cpu = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as info:
+            cpu = next(line.split(":", 1)[1].strip() for line in info if line.startswith("model name"))
+    except (OSError, StopIteration):
+        pass
+    return f"{cpu}, {os.cpu_count()} threads, {platform.system()} {platform.release()}"
+
+
+def startup(folder):
+    figures = {}
+    for peer in ("zelvet", "l3afpad"):
+        path = os.path.join(folder, f"startup-{peer}.txt")
+        if not os.path.exists(path):
+            continue
+        with open(path) as lines:
+            runs = [tuple(float(x) for x in line.split()) for line in lines if line.strip()]
+        figures[peer] = (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs) / 1024,
+                         len(runs))
+    return figures
+
+
+def medians(folder, name):
+    """{benchmark name: (milliseconds, counters)} from the medians of a Google Benchmark file."""
+    path = os.path.join(folder, f"{name}.json")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        data = json.load(f)
+    skip = {"name", "run_name", "run_type", "repetitions", "repetition_index", "threads", "iterations",
+            "real_time", "cpu_time", "time_unit", "family_index", "per_family_instance_index",
+            "aggregate_name", "aggregate_unit", "error_occurred", "error_message"}
+    found, has_median = {}, set()
+    for run in data["benchmarks"]:
+        key = run.get("run_name", run["name"])
+        is_median = run.get("run_type") == "aggregate" and run.get("aggregate_name") == "median"
+        if run.get("run_type") == "aggregate" and not is_median or key in has_median:
+            continue
+        if is_median:
+            has_median.add(key)
+        counters = {k: v for k, v in run.items() if k not in skip}
+        found[key] = (run["real_time"] * UNITS[run["time_unit"]], counters)
+    return found
+
+
+def print_workspace(runs):
+    print("\nPer document window (medians of 5 repeats; the last hundred windows timed at 1000)")
+    print(f"{'windows':>8} {'bare ms':>9} {'ours ms':>9} {'share ms':>9} {'ours KiB':>9} "
+          f"{'500 fonts ms':>13} {'share ms':>9} {'KiB':>7}")
+    share = {}
+    for n in (10, 100, 1000):
+        def get(prefix):
+            key = next((k for k in runs if k.startswith(f"{prefix}/{n}/")), None)
+            return runs[key] if key else (float("nan"), {})
+        bare, bare_counters = get("BM_BareMdiArea")
+        ours, ours_counters = get("BM_NewDocument/fonts_2")
+        many, many_counters = get("BM_NewDocument/fonts_500")
+        share[n] = (ours - bare, many - bare)
+        print(f"{n:>8} {bare:>9.2f} {ours:>9.2f} {ours - bare:>9.2f} {ours_counters.get('KiB_per_window', 0):>9.0f} "
+              f"{many:>13.2f} {many - bare:>9.2f} {many_counters.get('KiB_per_window', 0):>7.0f}")
+    at100 = next((v for k, v in runs.items() if k.startswith("BM_NewDocument/fonts_2/100/")), None)
+    if at100:
+        print(f"  target: each window <= 3 ms and <= 200 KiB with 100 open: {at100[0]:.2f} ms, "
+              f"{at100[1].get('KiB_per_window', 0):.0f} KiB -> "
+              f"{verdict(at100[0] <= 3 and at100[1].get('KiB_per_window', 1e9) <= 200)}")
+    for column, label in ((0, "2 fonts"), (1, "500 fonts")):
+        ratio = share[1000][column] / share[100][column] if share[100][column] > 0 else float("nan")
+        print(f"  target: our share flat, tenth hundred <= 1.2 x first hundred ({label}): "
+              f"{ratio:.2f} x -> {verdict(ratio <= 1.2)}")
+
+
+def print_generic(title, runs):
+    print(f"\n{title}")
+    for key, (ms, counters) in runs.items():
+        extra = " ".join(f"{k}={v:.4g}" if isinstance(v, float) else f"{k}={v}" for k, v in counters.items())
+        print(f"  {key:<58} {ms:>10.3f} ms  {extra}")
+
+
+def print_search_ratios(runs):
+    targets = {"/match-case": 1.5, "/ignore-case": 3.0}
+    lines = []
+    for key, (ms, _) in runs.items():
+        for suffix, target in targets.items():
+            if key.endswith(suffix):
+                base = key[: -len(suffix)] + ("/std-find" if key.startswith("down/") else "/std-rfind")
+                if base in runs:
+                    ratio = ms / runs[base][0]
+                    lines.append(f"  {key:<40} {ratio:>6.2f} x  (target <= {target} x: {verdict(ratio <= target)})")
+    if lines:
+        print("\nSearchNext against std::string_view find/rfind over the same text")
+        print("\n".join(lines))
+
+
+def main():
+    folder = sys.argv[1]
+    print(f"Zelvet Text benchmarks, {time.strftime('%Y-%m-%d')}, {machine()}")
+    figures = startup(folder)
+    if figures:
+        print("\nStart-up to the frame mapped, and idle RSS 1.5 s later (Xvfb, medians)")
+        print(f"{'program':<14} {'runs':>5} {'start-up ms':>12} {'idle RSS MiB':>13}")
+        for peer, (ms, mib, count) in figures.items():
+            print(f"{('zelvet-text' if peer == 'zelvet' else peer):<14} {count:>5} {ms:>12.1f} {mib:>13.1f}")
+        if "zelvet" in figures and "l3afpad" in figures:
+            ratio = figures["zelvet"][0] / figures["l3afpad"][0]
+            print(f"  target: start-up <= 0.7 x l3afpad: {ratio:.2f} x -> {verdict(ratio <= 0.7)}")
+        if "zelvet" in figures:
+            print(f"  target: idle RSS <= 32 MiB: {figures['zelvet'][1]:.1f} MiB -> {verdict(figures['zelvet'][1] <= 32)}")
+
+    workspace = medians(folder, "bench_workspace")
+    if workspace:
+        print_workspace(workspace)
+    files = medians(folder, "bench_files")
+    if files:
+        print_generic("LoadDocument and the file benchmarks", files)
+    search = medians(folder, "bench_search")
+    if search:
+        print_generic("SearchNext and its baselines", search)
+        print_search_ratios(search)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
