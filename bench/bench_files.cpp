@@ -263,7 +263,7 @@ BENCHMARK(BM_WriteDocument)->Arg(kSmall)->Arg(kBig)->MinTime(1.0)->UseManualTime
 bool prepareFiles()
 {
     Run &r = run();
-    r.dir.emplace(QDir::current().filePath(QStringLiteral("bench-files-XXXXXX")));
+    r.dir.emplace(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-files-XXXXXX")));
     if (!r.dir->isValid())
         return false;
     for (const qint64 size : {kSmall, kBig}) {
