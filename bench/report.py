@@ -94,6 +94,16 @@ def print_generic(title, runs):
         print(f"  {key:<58} {ms:>10.3f} ms  {extra}")
 
 
+def print_load_ratios(runs):
+    for key, (ms, _) in runs.items():
+        if not key.startswith("BM_LoadDocument/"):
+            continue
+        size = key.split("/")[1]
+        cat = next((v for k, v in runs.items() if k.startswith(f"BM_Cat/{size}/")), None)
+        if cat:
+            print(f"  LoadDocument {size} bytes: {ms / cat[0]:.1f} x cat of the same file")
+
+
 def print_search_ratios(runs):
     targets = {"/match-case": 1.5, "/ignore-case": 3.0}
     lines = []
@@ -130,6 +140,7 @@ def main():
     files = medians(folder, "bench_files")
     if files:
         print_generic("LoadDocument and the file benchmarks", files)
+        print_load_ratios(files)
     search = medians(folder, "bench_search")
     if search:
         print_generic("SearchNext and its baselines", search)
