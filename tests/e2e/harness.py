@@ -14,6 +14,7 @@ import subprocess
 import tempfile
 import time
 
+PR_SET_PDEATHSIG = 1
 PR_SET_CHILD_SUBREAPER = 36
 FRAME_TITLE = "Zelvet Text v1.0"
 
@@ -40,6 +41,11 @@ def wait_until(probe, timeout=10.0, what="condition"):
             last_error = error
         time.sleep(0.05)
     raise Failure(f"timed out waiting for {what}" + (f" (last error: {last_error})" if last_error else ""))
+
+
+def _die_with_parent():
+    # Should the harness itself be killed (a CTest time-out), what it started goes with it.
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
 
 
 def _descendants(root_pid):
@@ -97,7 +103,8 @@ class Session:
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp",
              "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_die_with_parent)
         os.close(write_end)
         number = b""
         with os.fdopen(read_end, "rb") as pipe:
@@ -111,7 +118,8 @@ class Session:
         read_end, write_end = os.pipe()
         self.dbus = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={write_end}"],
-            pass_fds=(write_end,), env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_die_with_parent)
         os.close(write_end)
         with os.fdopen(read_end, "rb") as pipe:
             address = pipe.readline().decode().strip()
@@ -119,7 +127,7 @@ class Session:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self.atspi_launcher = subprocess.Popen(
             ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent)
         wait_until(lambda: subprocess.run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
              "org.a11y.Bus.GetAddress"], env=self.env, capture_output=True).returncode == 0,
@@ -136,7 +144,7 @@ class Session:
             "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "detect_leaks=0"),
             "UBSAN_OPTIONS": os.environ.get("UBSAN_OPTIONS", "print_stacktrace=1"),
         })
-        self.process = subprocess.Popen([self.program], env=env, cwd=self.root)
+        self.process = subprocess.Popen([self.program], env=env, cwd=self.root, preexec_fn=_die_with_parent)
         self.app = wait_until(self._find_app, timeout=30, what="the program on the accessibility bus")
         self.frame = wait_until(lambda: self.find(self.app, "frame", FRAME_TITLE), timeout=30,
                                 what="the frame window")
