@@ -7,6 +7,7 @@ import signal
 import sys
 import traceback
 
+sys.dont_write_bytecode = True  # CTest runs this from the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
