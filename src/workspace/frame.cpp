@@ -158,19 +158,18 @@ void frmMDI::activateDocument(frmNotePad *window)
 void frmMDI::updateMenuBar()
 {
     // While any document window is open the bar shows the active one's menus, else the frame's.
-    QList<QMenu *> menus;
-    frmNotePad *active = workspace::ActiveDocument();
-    if (active == m_closing)
-        active = nullptr;
-    if (!active) {
+    // A window outside the workspace taking the focus leaves the bar as it is.
+    if (frmNotePad *active = workspace::ActiveDocument(); active && active != m_closing)
+        m_menuOwner = active;
+    if (m_menuOwner && (m_menuOwner == m_closing || workspace::slotOf(m_menuOwner) == 0
+                        || workspace::docStates(workspace::slotOf(m_menuOwner)).closed != 0))
+        m_menuOwner = nullptr;
+    if (!m_menuOwner && m_closing) {
         const QList<frmNotePad *> open = documentWindows();
         if (!open.isEmpty())
-            active = open.constLast();
+            m_menuOwner = open.constLast();
     }
-    if (active)
-        menus = active->menus();
-    else
-        menus = {mnuFile};
+    const QList<QMenu *> menus = m_menuOwner ? m_menuOwner->menus() : QList<QMenu *>{mnuFile};
 
     QMenuBar *bar = menuBar();
     const QList<QAction *> current = bar->actions();

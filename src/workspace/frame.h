@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 
@@ -69,6 +70,7 @@ private:
 
     QMdiArea *m_workspace = nullptr;
     frmNotePad *m_closing = nullptr;
+    QPointer<frmNotePad> m_menuOwner; // the window whose menus the bar shows
     int m_placed = 0;
 };
 

@@ -57,7 +57,9 @@ frmNotePad::frmNotePad(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmNotePad"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/document.svg")));
+    // One icon for every window: loading the SVG per window is a measurable share of a New.
+    static const QIcon icon(QStringLiteral(":/icons/document.svg"));
+    setWindowIcon(icon);
 
     Text1 = new TextArea(this);
     Text1->setAccessibleName(QStringLiteral("Document text"));
