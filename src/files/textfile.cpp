@@ -95,22 +95,6 @@ bool writeAll(QSaveFile &file, const char *data, qint64 size)
     return true;
 }
 
-// Puts a whole file's text into a fresh text area. Wrapping stays off while the text goes in,
-// or the text area would wrap every line before returning, freezing the window on a large
-// file; switched back on, it wraps what is shown and the rest as it is needed. Undo stays off
-// too, which spares a copy of the whole text that setText would throw away at once.
-void putText(TextArea *area, const QByteArray &bytes)
-{
-    const long wrap = area->SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE);
-    const long undo = area->SendScintilla(QsciScintillaBase::SCI_GETUNDOCOLLECTION);
-    area->SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
-    area->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
-    area->SendScintilla(QsciScintillaBase::SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
-    area->setText(bytes);
-    area->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, undo);
-    area->SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, wrap);
-}
-
 void cannotOpen(const QString &path)
 {
     platform::MessageBox(QStringLiteral("Can't open file: ") + path, platform::kOkOnly);
@@ -139,7 +123,7 @@ void LoadDocument(const QString &path)
             frmNotePad *window = workspace::frame()->createDocumentWindow(n);
             window->setCaption(path.toUpper());
             window->setFilePath(path);
-            putText(window->Text1, *bytes);
+            window->Text1->setText(*bytes);
             bytes.reset();
             const long status = window->Text1->SendScintilla(QsciScintillaBase::SCI_GETSTATUS);
             if (status != QsciScintillaBase::SC_STATUS_OK && status < QsciScintillaBase::SC_STATUS_WARN_START) {

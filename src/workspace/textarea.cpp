@@ -93,9 +93,19 @@ std::string_view TextArea::view() const
 
 void TextArea::setText(const QByteArray &bytes)
 {
+    // Wrapping stays off while the text goes in, or Scintilla would wrap every line before
+    // returning and freeze the window on a large file; switched back on, it wraps what is shown
+    // and the rest as it is needed. Undo stays off too: the history is emptied anyway, and
+    // collecting it would keep a second copy of the whole text for a moment.
+    const long wrap = SendScintilla(SCI_GETWRAPMODE);
+    SendScintilla(SCI_SETWRAPMODE, long(SC_WRAP_NONE));
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
     SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETWRAPMODE, wrap);
     SendScintilla(SCI_GOTOPOS, 0L);
 }
 
