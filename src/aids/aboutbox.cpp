@@ -2,6 +2,7 @@
 #include "aids/aboutbox.h"
 
 #include "aids/aids.h"
+#include "workspace/twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -14,14 +15,6 @@
 #include <QPushButton>
 
 namespace {
-
-// Twips to device-independent pixels.
-constexpr int px(int twips) { return twips / 15; }
-
-QRect twipRect(int left, int top, int width, int height)
-{
-    return {px(left), px(top), px(width), px(height)};
-}
 
 // The box that is open, if any; cleared as soon as it starts closing so that the next
 // Help > About builds a fresh one even before the old one is deleted.
@@ -80,28 +73,28 @@ aboutfrm::aboutfrm()
     move(px(2235), px(3555));
 
     // Made in tab order; only the button and the credits take the focus.
-    Image1 = makeImage(this, QStringLiteral("Image1"), twipRect(120, 120, 480, 480));
+    Image1 = makeImage(this, QStringLiteral("Image1"), twipsRect(120, 120, 480, 480));
 
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     Frame1->setFrameShape(QFrame::HLine);
     Frame1->setFrameShadow(QFrame::Sunken);
-    Frame1->setGeometry(twipRect(0, 1080, 4455, 135));
+    Frame1->setGeometry(twipsRect(0, 1080, 4455, 135));
 
     Frame2 = new QGroupBox(tr("Free software under the GNU GPL 3 or later"), this);
     Frame2->setObjectName(QStringLiteral("Frame2"));
-    Frame2->setGeometry(twipRect(0, 2520, 4455, 735));
+    Frame2->setGeometry(twipsRect(0, 2520, 4455, 735));
 
     Command1 = new QPushButton(tr("OK"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(twipRect(1200, 2760, 1935, 375));
+    Command1->setGeometry(twipsRect(1200, 2760, 1935, 375));
     Command1->setAutoDefault(true);
     connect(Command1, &QPushButton::clicked, this, &QWidget::close);
 
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(QStringLiteral("Credits"));
-    Text1->setGeometry(twipRect(0, 1320, 4455, 1215));
+    Text1->setGeometry(twipsRect(0, 1320, 4455, 1215));
     Text1->setPlainText(creditsText());
     Text1->setReadOnly(true);
     Text1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -118,7 +111,7 @@ aboutfrm::aboutfrm()
 
     Label1 = new QLabel(QStringLiteral("Zelvet Text"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(twipRect(1320, 120, 1815, 495));
+    Label1->setGeometry(twipsRect(1320, 120, 1815, 495));
     QFont titleFont;
     titleFont.setFamilies({QStringLiteral("Excalibur Logotype"), QStringLiteral("URW Chancery L"),
                            QStringLiteral("Z003"), QStringLiteral("DejaVu Serif")});
@@ -132,11 +125,11 @@ aboutfrm::aboutfrm()
                             + QStringLiteral("Version 1.0"),
                         this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(twipRect(1560, 600, 2895, 495));
+    Label2->setGeometry(twipsRect(1560, 600, 2895, 495));
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Image2 = makeImage(this, QStringLiteral("Image2"), twipRect(3840, 120, 480, 480));
+    Image2 = makeImage(this, QStringLiteral("Image2"), twipsRect(3840, 120, 480, 480));
 
     Command1->setFocus();
 }

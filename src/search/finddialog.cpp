@@ -3,6 +3,7 @@
 
 #include "search/search.h"
 #include "workspace/notepad.h"
+#include "workspace/twips.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -14,18 +15,6 @@
 #include <QRadioButton>
 
 #include <limits>
-
-namespace {
-
-// Twips to device-independent pixels.
-constexpr int px(int twips) { return twips / 15; }
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
-} // namespace
 
 frmFind::frmFind()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint

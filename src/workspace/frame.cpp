@@ -4,6 +4,7 @@
 #include "workspace/doctable.h"
 #include "workspace/notepad.h"
 #include "workspace/textarea.h"
+#include "workspace/twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,8 +24,6 @@ QPointer<frmMDI> &theFrame()
     static QPointer<frmMDI> frame;
     return frame;
 }
-
-constexpr int px(int twips) { return twips / 15; }
 
 } // namespace
 

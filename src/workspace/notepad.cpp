@@ -4,6 +4,7 @@
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/textarea.h"
+#include "workspace/twips.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -36,8 +37,6 @@ QMenu *addMenu(QWidget *owner, QList<QMenu *> &menus, const QString &name, const
     return menu;
 }
 
-// Twips to device-independent pixels.
-constexpr int px(int twips) { return twips / 15; }
 
 } // namespace
 
