@@ -338,9 +338,13 @@ class Session:
         wait_until(gone, timeout=timeout, what=f"window {title!r} to close")
 
     def message_box(self, timeout=10):
-        """The shown message box and its text."""
-        box = self.dialog(role="alert", timeout=timeout)
-        return box, "\n".join(label for label in self.labels(box) if label)
+        """The shown message box and its text, once it has one: a box that is still being built
+        (or torn down) reads as empty for a moment."""
+        def probe():
+            box = self.dialog(role="alert", timeout=timeout)
+            text = "\n".join(label for label in self.labels(box) if label)
+            return (box, text) if text else None
+        return wait_until(probe, timeout=timeout, what="a message box with its text")
 
     def answer_file_dialog(self, title, path):
         """Types a path into the file dialog's name box, replacing what it offers, and accepts it.
