@@ -3,6 +3,7 @@
 
 #include "aids/aids.h"
 #include "workspace/twips.h"
+#include "workspace/icons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -47,7 +48,7 @@ QLabel *makeImage(QWidget *parent, const QString &name, const QRect &place)
     image->setObjectName(name);
     image->setAccessibleName(QStringLiteral("Zelvet Text logo"));
     image->setGeometry(place);
-    image->setPixmap(QIcon(QStringLiteral(":/icons/about.svg")).pixmap(QSize(32, 32)));
+    image->setPixmap(programIcon(QStringLiteral("about")).pixmap(QSize(32, 32)));
     return image;
 }
 
@@ -61,7 +62,7 @@ aboutfrm::aboutfrm()
     setObjectName(QStringLiteral("aboutfrm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About Zelvet text v1.0"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/about.svg")));
+    setWindowIcon(programIcon(QStringLiteral("about")));
 
     // A fixed small size for the box's own text, so that it fits its places whatever size
     // the desktop's font has.

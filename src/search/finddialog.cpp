@@ -4,6 +4,7 @@
 #include "search/search.h"
 #include "workspace/notepad.h"
 #include "workspace/twips.h"
+#include "workspace/icons.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -23,7 +24,7 @@ frmFind::frmFind()
 {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("Find"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/find.svg")));
+    setWindowIcon(programIcon(QStringLiteral("find")));
     setModal(false);
     // The frame's going ends the program; this window must not keep it alive.
     setAttribute(Qt::WA_QuitOnClose, false);

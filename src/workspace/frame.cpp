@@ -5,6 +5,7 @@
 #include "workspace/notepad.h"
 #include "workspace/textarea.h"
 #include "workspace/twips.h"
+#include "workspace/icons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,7 +50,7 @@ frmMDI::frmMDI(QWidget *parent)
     theFrame() = this;
     setObjectName(QStringLiteral("frmMDI"));
     setWindowTitle(platform::appTitle());
-    setWindowIcon(QIcon(QStringLiteral(":/icons/zelvet-text.svg")));
+    setWindowIcon(programIcon(QStringLiteral("zelvet-text")));
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);

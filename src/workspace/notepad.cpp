@@ -5,6 +5,7 @@
 #include "workspace/frame.h"
 #include "workspace/textarea.h"
 #include "workspace/twips.h"
+#include "workspace/icons.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -56,9 +57,7 @@ frmNotePad::frmNotePad(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmNotePad"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // One icon for every window: loading the SVG per window is a measurable share of a New.
-    static const QIcon icon(QStringLiteral(":/icons/document.svg"));
-    setWindowIcon(icon);
+    setWindowIcon(programIcon(QStringLiteral("document")));
 
     Text1 = new TextArea(this);
     Text1->setAccessibleName(QStringLiteral("Document text"));
