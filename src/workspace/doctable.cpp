@@ -112,6 +112,12 @@ qint16 slotOf(const frmNotePad *window)
     return ok && slot >= 1 && slot <= upperBound() ? qint16(slot) : qint16(0);
 }
 
+bool isOpen(const frmNotePad *window)
+{
+    const qint16 slot = slotOf(window);
+    return slot != 0 && docStates(slot).closed == 0;
+}
+
 DocState &stateOf(const frmNotePad *window)
 {
     return docStates(slotOf(window));

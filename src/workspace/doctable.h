@@ -38,6 +38,9 @@ void NewDocument();
 // The slot a window belongs to, read back from its slot number text; 0 when it has none.
 qint16 slotOf(const frmNotePad *window);
 
+// Whether a window belongs to a slot that is open.
+bool isOpen(const frmNotePad *window);
+
 // The DocState of a window's slot.
 DocState &stateOf(const frmNotePad *window);
 

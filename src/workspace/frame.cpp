@@ -39,7 +39,7 @@ frmNotePad *ActiveDocument()
 {
     frmMDI *f = frame();
     auto *window = f ? qobject_cast<frmNotePad *>(platform::activeChild(f->workspace())) : nullptr;
-    return window && slotOf(window) && docStates(slotOf(window)).closed == 0 ? window : nullptr;
+    return isOpen(window) ? window : nullptr;
 }
 
 } // namespace workspace
@@ -139,8 +139,7 @@ QList<frmNotePad *> frmMDI::documentWindows() const
     QList<frmNotePad *> windows;
     for (QMdiSubWindow *sub : m_workspace->subWindowList(QMdiArea::CreationOrder)) {
         auto *window = qobject_cast<frmNotePad *>(sub);
-        if (window && window != m_closing && workspace::slotOf(window)
-            && workspace::docStates(workspace::slotOf(window)).closed == 0)
+        if (window != m_closing && workspace::isOpen(window))
             windows.append(window);
     }
     return windows;
@@ -161,8 +160,7 @@ void frmMDI::updateMenuBar()
     // A window outside the workspace taking the focus leaves the bar as it is.
     if (frmNotePad *active = workspace::ActiveDocument(); active && active != m_closing)
         m_menuOwner = active;
-    if (m_menuOwner && (m_menuOwner == m_closing || workspace::slotOf(m_menuOwner) == 0
-                        || workspace::docStates(workspace::slotOf(m_menuOwner)).closed != 0))
+    if (m_menuOwner && (m_menuOwner == m_closing || !workspace::isOpen(m_menuOwner)))
         m_menuOwner = nullptr;
     if (!m_menuOwner && m_closing) {
         const QList<frmNotePad *> open = documentWindows();
