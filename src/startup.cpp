@@ -56,7 +56,7 @@ void StartUp(frmMDI &frame)
     frame.show();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     workspace::CreateDocTable();
-    frmNotePad *first = frame.createDocumentWindow(1);
+    frmNotePad *first = frame.createDocumentWindow(1, QStringLiteral("Untitled"));
     first->showDocument();
     workspace::docStates(1).modified = 0;
     recent::RefreshRecentMenus();

@@ -120,8 +120,7 @@ void LoadDocument(const QString &path)
         if (!bytes) {
             failed = true;
         } else if (n != 0) {
-            frmNotePad *window = workspace::frame()->createDocumentWindow(n);
-            window->setCaption(path.toUpper());
+            frmNotePad *window = workspace::frame()->createDocumentWindow(n, path.toUpper());
             window->setFilePath(path);
             window->Text1->setText(*bytes);
             bytes.reset();

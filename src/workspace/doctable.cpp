@@ -99,8 +99,7 @@ void NewDocument()
     const qint16 n = AcquireDocSlot();
     if (n == 0)
         return;
-    frmNotePad *window = frame()->createDocumentWindow(n);
-    window->setCaption(QStringLiteral("Untitled:") + QString::number(n));
+    frmNotePad *window = frame()->createDocumentWindow(n, QStringLiteral("Untitled:") + QString::number(n));
     docStates(n).modified = 0;
     window->showDocument();
 }

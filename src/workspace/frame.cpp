@@ -111,13 +111,18 @@ void frmMDI::buildMenu()
     connect(mnuFExit, &QAction::triggered, this, &frmMDI::exitNow);
 }
 
-frmNotePad *frmMDI::createDocumentWindow(qint16 slot)
+frmNotePad *frmMDI::createDocumentWindow(qint16 slot, const QString &caption)
 {
-    auto *window = new frmNotePad;
+    // Made inside the workspace, with no caption and no size yet: QMdiArea re-measures a child's
+    // title at every reparenting, and for a child with a size it searches the whole workspace
+    // for the least covered spot, a pass over every window that we would throw away.
+    auto *window = new frmNotePad(m_workspace->viewport());
     window->setSlotText(QString::number(slot));
     workspace::setDocWindow(slot, window);
+    window->resize(0, 0);
     m_workspace->addSubWindow(window);
-    window->move(nextPlacement());
+    window->setGeometry(QRect(nextPlacement(), window->designSize()));
+    window->setCaption(caption);
     emit documentCreated(window);
     return window;
 }

@@ -26,7 +26,7 @@ public:
     QMdiArea *workspace() const { return m_workspace; }
 
     // A new document window for a slot, its slot number text written; not shown yet.
-    frmNotePad *createDocumentWindow(qint16 slot);
+    frmNotePad *createDocumentWindow(qint16 slot, const QString &caption);
 
     // Open document windows in the workspace's creation order.
     QList<frmNotePad *> documentWindows() const;

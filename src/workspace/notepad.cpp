@@ -70,15 +70,17 @@ frmNotePad::frmNotePad(QWidget *parent)
     });
     connect(Text1, &TextArea::focusReceived, this, &frmNotePad::textFocused);
 
-    setCaption(QStringLiteral("Untitled"));
     buildMenus();
-
-    const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    const int titleHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    resize(px(5670) + 2 * frameWidth, px(4020) + titleHeight + frameWidth);
 }
 
 frmNotePad::~frmNotePad() = default;
+
+QSize frmNotePad::designSize() const
+{
+    const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int titleHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return QSize(px(5670) + 2 * frameWidth, px(4020) + titleHeight + frameWidth);
+}
 
 void frmNotePad::setCaption(const QString &caption)
 {

@@ -23,6 +23,9 @@ public:
     explicit frmNotePad(QWidget *parent = nullptr);
     ~frmNotePad() override;
 
+    // The size the design gives a document window, frame and title bar included.
+    QSize designSize() const;
+
     // The slot number as decimal text, written once by the window's creator.
     QString slotText() const { return m_slotText; }
     void setSlotText(const QString &text) { m_slotText = text; }

@@ -45,6 +45,7 @@ private slots:
     void inactiveShortcutsNeverFire();
     void changeRule_data();
     void changeRule();
+    void newWindowsCascadeAtDesignSize();
     void tileStacksFullWidth();
     void windowListNamesEveryWindow();
     void captionShownLiterally();
@@ -188,6 +189,25 @@ void TestFrame::changeRule()
     case 6: text->setFont(QFont(QStringLiteral("DejaVu Serif"))); break;
     }
     QCOMPARE(docStates(1).modified, marks ? qint16(-1) : qint16(0));
+}
+
+void TestFrame::newWindowsCascadeAtDesignSize()
+{
+    NewDocument();
+    NewDocument();
+    QApplication::processEvents();
+
+    const QSize design = editor->window(1)->designSize();
+    QVERIFY(design.width() > 378 && design.height() > 268);
+    const QRect first = editor->window(1)->geometry();
+    QCOMPARE(first.topLeft(), QPoint(0, 0));
+    for (int slot = 1; slot <= 3; ++slot) {
+        const QRect g = editor->window(slot)->geometry();
+        QCOMPARE(g.size(), design);
+        QCOMPARE(g.topLeft() - first.topLeft(), (slot - 1) * (editor->window(2)->pos() - first.topLeft()));
+    }
+    QVERIFY(editor->window(2)->x() > 0 && editor->window(2)->x() == editor->window(2)->y());
+    QCOMPARE(editor->window(3)->caption(), QStringLiteral("Untitled:3"));
 }
 
 void TestFrame::tileStacksFullWidth()
