@@ -97,16 +97,24 @@ void TextArea::setText(const QByteArray &bytes)
     // returning and freeze the window on a large file; switched back on, it wraps what is shown
     // and the rest as it is needed. Undo stays off too: the history is emptied anyway, and
     // collecting it would keep a second copy of the whole text for a moment.
+    //
+    // The change notices stay off as well: for each insertion the widget copies the inserted
+    // text into a QString for assistive tools, a second and third copy of a large file. One
+    // textChanged afterwards keeps the change rule.
     const long wrap = SendScintilla(SCI_GETWRAPMODE);
+    const long notices = SendScintilla(SCI_GETMODEVENTMASK);
     SendScintilla(SCI_SETWRAPMODE, long(SC_WRAP_NONE));
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_SETMODEVENTMASK, 0L);
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
     SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    SendScintilla(SCI_SETMODEVENTMASK, notices);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETWRAPMODE, wrap);
     SendScintilla(SCI_GOTOPOS, 0L);
+    emit textChanged();
 }
 
 int TextArea::length() const
