@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of one more document window as the workspace fills up, beside a bare QMdiArea holding
 // plain QsciScintilla children, whose cost per window grows with the number of siblings on its own.
+// The bare area runs twice: with untitled children, and with children captioned like ours,
+// because each activation re-measures the title of every sibling (QMdiSubWindow deactivating
+// itself), a cost that only titled windows pay.
 //
 // Each repetition builds a workspace up to N windows and times only the last batch of windows
 // (all of them for N = 10 and 100, the tenth hundred for N = 1000), together with the events the
@@ -95,7 +98,7 @@ void BM_NewDocument(benchmark::State &state, int fonts)
 }
 
 // The toolkit alone: the same number of plain children in a bare QMdiArea of the same size.
-void BM_BareMdiArea(benchmark::State &state)
+void BM_BareMdiArea(benchmark::State &state, bool titled)
 {
     const int windows = int(state.range(0));
     const int timed = timedBatch(windows);
@@ -106,7 +109,13 @@ void BM_BareMdiArea(benchmark::State &state)
         frame->resize(1200, 860);
         frame->show();
         QApplication::processEvents();
-        auto add = [area] { area->addSubWindow(new QsciScintilla)->show(); };
+        int made = 0;
+        auto add = [area, titled, &made] {
+            QMdiSubWindow *child = area->addSubWindow(new QsciScintilla);
+            if (titled)
+                child->setWindowTitle(QStringLiteral("Untitled:%1").arg(++made));
+            child->show();
+        };
         for (int i = 0; i < windows - timed; ++i)
             add();
         QApplication::processEvents();
@@ -125,7 +134,8 @@ void windowCounts(benchmark::internal::Benchmark *bench)
 
 } // namespace
 
-BENCHMARK(BM_BareMdiArea)->Apply(windowCounts);
+BENCHMARK_CAPTURE(BM_BareMdiArea, untitled, false)->Apply(windowCounts);
+BENCHMARK_CAPTURE(BM_BareMdiArea, titled, true)->Apply(windowCounts);
 BENCHMARK_CAPTURE(BM_NewDocument, fonts_2, 2)->Apply(windowCounts);
 BENCHMARK_CAPTURE(BM_NewDocument, fonts_500, 500)->Apply(windowCounts);
 

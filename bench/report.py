@@ -64,18 +64,21 @@ def medians(folder, name):
 def print_workspace(runs):
     print("\nPer document window (medians of 5 repeats; the last hundred windows timed at 1000)")
     print(f"{'windows':>8} {'bare ms':>9} {'ours ms':>9} {'share ms':>9} {'ours KiB':>9} "
-          f"{'500 fonts ms':>13} {'share ms':>9} {'KiB':>7}")
-    share = {}
+          f"{'500 fonts ms':>13} {'share ms':>9} {'KiB':>7} {'titled bare':>12} {'share':>7}")
+    share, titled_share = {}, {}
     for n in (10, 100, 1000):
         def get(prefix):
             key = next((k for k in runs if k.startswith(f"{prefix}/{n}/")), None)
             return runs[key] if key else (float("nan"), {})
-        bare, bare_counters = get("BM_BareMdiArea")
+        bare, bare_counters = get("BM_BareMdiArea/untitled")
+        titled, _ = get("BM_BareMdiArea/titled")
         ours, ours_counters = get("BM_NewDocument/fonts_2")
         many, many_counters = get("BM_NewDocument/fonts_500")
         share[n] = (ours - bare, many - bare)
+        titled_share[n] = ours - titled
         print(f"{n:>8} {bare:>9.2f} {ours:>9.2f} {ours - bare:>9.2f} {ours_counters.get('KiB_per_window', 0):>9.0f} "
-              f"{many:>13.2f} {many - bare:>9.2f} {many_counters.get('KiB_per_window', 0):>7.0f}")
+              f"{many:>13.2f} {many - bare:>9.2f} {many_counters.get('KiB_per_window', 0):>7.0f} "
+              f"{titled:>12.2f} {ours - titled:>7.2f}")
     at100 = next((v for k, v in runs.items() if k.startswith("BM_NewDocument/fonts_2/100/")), None)
     if at100:
         print(f"  target: each window <= 3 ms and <= 200 KiB with 100 open: {at100[0]:.2f} ms, "
@@ -85,6 +88,9 @@ def print_workspace(runs):
         ratio = share[1000][column] / share[100][column] if share[100][column] > 0 else float("nan")
         print(f"  target: our share flat, tenth hundred <= 1.2 x first hundred ({label}): "
               f"{ratio:.2f} x -> {verdict(ratio <= 1.2)}")
+    if titled_share[100] > 0:
+        print(f"  for comparison, our share over the titled bare area, tenth hundred against first: "
+              f"{titled_share[1000] / titled_share[100]:.2f} x")
 
 
 def print_generic(title, runs):
