@@ -9,6 +9,7 @@ import sys
 import time
 
 UNITS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+PEERS = {"zelvet": "zelvet-text", "l3afpad": "l3afpad", "bare": "bare frame", "bare-text": "bare + text"}
 
 
 def verdict(ok):
@@ -27,7 +28,7 @@ def machine():
 
 def startup(folder):
     figures = {}
-    for peer in ("zelvet", "l3afpad"):
+    for peer in PEERS:
         path = os.path.join(folder, f"startup-{peer}.txt")
         if not os.path.exists(path):
             continue
@@ -133,12 +134,15 @@ def main():
         print("\nStart-up to the frame mapped, and idle RSS 1.5 s later (Xvfb, medians)")
         print(f"{'program':<14} {'runs':>5} {'start-up ms':>12} {'idle RSS MiB':>13}")
         for peer, (ms, mib, count) in figures.items():
-            print(f"{('zelvet-text' if peer == 'zelvet' else peer):<14} {count:>5} {ms:>12.1f} {mib:>13.1f}")
+            print(f"{PEERS[peer]:<14} {count:>5} {ms:>12.1f} {mib:>13.1f}")
         if "zelvet" in figures and "l3afpad" in figures:
             ratio = figures["zelvet"][0] / figures["l3afpad"][0]
             print(f"  target: start-up <= 0.7 x l3afpad: {ratio:.2f} x -> {verdict(ratio <= 0.7)}")
         if "zelvet" in figures:
             print(f"  target: idle RSS <= 32 MiB: {figures['zelvet'][1]:.1f} MiB -> {verdict(figures['zelvet'][1] <= 32)}")
+        if "bare" in figures and "bare-text" in figures:
+            print(f"  the toolkit's floor: a bare frame {figures['bare'][1]:.1f} MiB, "
+                  f"with one plain text area {figures['bare-text'][1]:.1f} MiB")
 
     workspace = medians(folder, "bench_workspace")
     if workspace:
