@@ -25,7 +25,7 @@ public:
 
     QMdiArea *workspace() const { return m_workspace; }
 
-    // A new document window for a slot, its slot number text written; not shown yet.
+    // A new document window for a slot, with its slot number text and caption; not shown yet.
     frmNotePad *createDocumentWindow(qint16 slot, const QString &caption);
 
     // Open document windows in the workspace's creation order.
