@@ -52,8 +52,8 @@ QString menuText(const QString &caption)
     return text.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
-frmNotePad::frmNotePad(QWidget *parent)
-    : QMdiSubWindow(parent)
+frmNotePad::frmNotePad(QWidget *viewport)
+    : QMdiSubWindow(viewport)
 {
     setObjectName(QStringLiteral("frmNotePad"));
     setAttribute(Qt::WA_DeleteOnClose);

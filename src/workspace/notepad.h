@@ -20,7 +20,8 @@ class frmNotePad final : public QMdiSubWindow
     Q_OBJECT
 
 public:
-    explicit frmNotePad(QWidget *parent = nullptr);
+    // Made inside the workspace's viewport: see frmMDI::createDocumentWindow.
+    explicit frmNotePad(QWidget *viewport);
     ~frmNotePad() override;
 
     // The size the design gives a document window, frame and title bar included.
