@@ -13,14 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,19 +281,11 @@ void TextFileTest::writeFileTooLarge()
     frmNotePad *document = editor->window(2);
     document->Text1->setText(QByteArray(256 * 1024, 'x'));
 
-    rlimit saved {};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const auto restore = qScopeGuard([&] {
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-    });
-    rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-
-    files::WriteDocument(document, path);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
+    {
+        FileSizeLimit limit(64 * 1024);
+        QVERIFY(limit.isActive());
+        files::WriteDocument(document, path);
+    }
 
     verifyFailedWrite(document, path.toUpper(), QStringLiteral("File too large"));
     QCOMPARE(readBytes(path), QByteArray("old bytes"));

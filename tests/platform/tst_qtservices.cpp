@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real message box and file dialog, driven by keys while they run modally.
-#include "../files/diskfiles.h"
+#include "diskfiles.h"
 
 #include "platform/platform.h"
 #include "platform/qtservices.h"

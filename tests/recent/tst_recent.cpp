@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "diskfiles.h"
 #include "editorfixture.h"
 #include "recent/recent.h"
 #include "recent/settings.h"
@@ -20,32 +21,12 @@ namespace {
 
 QString storePath() { return recent::SettingsFilePath(QStringLiteral("Tarvix")); }
 
-QByteArray storeBytes()
-{
-    QFile file(storePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeStore(const QByteArray &bytes)
-{
-    QFile file(storePath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 QStringList storedPaths()
 {
     QStringList paths;
     for (const recent::SettingEntry &entry : recent::ReadSection(QStringLiteral("Tarvix"), QStringLiteral("Recent Files")))
         paths.append(entry.second);
     return paths;
-}
-
-void makeFile(const QString &path, const QByteArray &contents)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(contents), contents.size());
 }
 
 // One array of recent-file items as text: a hidden item in parentheses, the separator as "-".
@@ -188,7 +169,7 @@ void TestRecent::rememberKeepsFourNewestFirst()
 
 void TestRecent::outsideEditKeepsFirstWrittenOrder()
 {
-    writeStore("[Recent Files]\nRecentFile1=P1\nRecentFile3=P3\n");
+    writeBytes(storePath(), "[Recent Files]\nRecentFile1=P1\nRecentFile3=P3\n");
     recent::RefreshRecentMenus();
     QCOMPARE(itemsOf(m_editor->frame()->mnuRecentFile), itemsShowing({"P1", "P3"}));
 
@@ -209,7 +190,7 @@ void TestRecent::emptyFirstEntryChangesNoMenu()
 {
     recent::RememberRecentFile(QStringLiteral("/t/A"));
     recent::RememberRecentFile(QStringLiteral("/t/B"));
-    writeStore("[Recent Files]\nRecentFile1=\nRecentFile2=/t/X\nRecentFile3=/t/Y\n");
+    writeBytes(storePath(), "[Recent Files]\nRecentFile1=\nRecentFile2=/t/X\nRecentFile3=/t/Y\n");
     workspace::NewDocument();
 
     recent::RefreshRecentMenus();
@@ -220,7 +201,7 @@ void TestRecent::emptyFirstEntryChangesNoMenu()
 
 void TestRecent::moreThanFourEntriesShowTheFirstFour()
 {
-    writeStore("[Recent Files]\nRecentFile1=/1\nRecentFile2=/2\nRecentFile3=/3\nRecentFile4=/4\n"
+    writeBytes(storePath(), "[Recent Files]\nRecentFile1=/1\nRecentFile2=/2\nRecentFile3=/3\nRecentFile4=/4\n"
                "RecentFile5=/5\nExtra=/6\n");
     recent::RefreshRecentMenus();
     for (const Items *items : allItemArrays())
@@ -241,7 +222,7 @@ void TestRecent::newWindowWaitsForTheNextRefresh()
 void TestRecent::lastWindowClosingRefreshesTheFrame()
 {
     workspace::NewDocument();
-    writeStore("[Recent Files]\nRecentFile1=/outside\n");
+    writeBytes(storePath(), "[Recent Files]\nRecentFile1=/outside\n");
     m_editor->window(2)->closeApproved();
     QCOMPARE(itemsOf(m_editor->frame()->mnuRecentFile), designItems(true));
 
@@ -254,7 +235,7 @@ void TestRecent::openAndSaveAsRecordSaveDoesNot()
     const QString opened = tempPath(QStringLiteral("opened.txt"));
     const QString savedAs = tempPath(QStringLiteral("Saved As.txt"));
     const QString saved = tempPath(QStringLiteral("saved.txt"));
-    makeFile(opened, "text");
+    writeBytes(opened, "text");
 
     m_editor->platform.fileAnswers.enqueue(opened);
     m_editor->window(1)->mnuFOpen->trigger();
@@ -281,7 +262,7 @@ void TestRecent::clickOpensTheExactPath()
 {
     QVERIFY(QDir(m_files->path()).mkdir(QStringLiteral("R&D")));
     const QString path = tempPath(QStringLiteral("R&D/a&&b Ünï.txt"));
-    makeFile(path, "contents");
+    writeBytes(path, "contents");
     recent::RememberRecentFile(path);
     recent::RememberRecentFile(QStringLiteral("/t/newer"));
 
@@ -291,31 +272,31 @@ void TestRecent::clickOpensTheExactPath()
     QCOMPARE(recent::IsRecentFile(QString(path).remove(QLatin1Char('&'))), qint16(0));
     QCOMPARE(recent::IsRecentFile(path.toUpper()), qint16(0));
 
-    const QByteArray before = storeBytes();
+    const QByteArray before = readBytes(storePath());
     m_editor->window(1)->mnuRecentFile[2]->trigger();
     QCOMPARE(frame->documentWindows().size(), 2);
     frmNotePad *opened = m_editor->window(2);
     QVERIFY(opened);
     QCOMPARE(opened->filePath(), path);
     QCOMPARE(itemsOf(opened->mnuRecentFile), itemsShowing({"/t/newer", path}));
-    QCOMPARE(storeBytes(), before);
+    QCOMPARE(readBytes(storePath()), before);
     QVERIFY(m_editor->platform.messages.isEmpty());
 }
 
 void TestRecent::clickOnDeletedFileKeepsTheList()
 {
     const QString gone = tempPath(QStringLiteral("gone.txt"));
-    makeFile(gone, "soon deleted");
+    writeBytes(gone, "soon deleted");
     recent::RememberRecentFile(gone);
     recent::RememberRecentFile(QStringLiteral("/t/newer"));
     QVERIFY(QFile::remove(gone));
-    const QByteArray before = storeBytes();
+    const QByteArray before = readBytes(storePath());
 
     m_editor->frame()->mnuRecentFile[2]->trigger();
     QCOMPARE(m_editor->platform.messages.size(), 1);
     QCOMPARE(m_editor->platform.messages[0].text, QStringLiteral("Can't open file: ") + gone);
     QCOMPARE(m_editor->frame()->documentWindows().size(), 1);
-    QCOMPARE(storeBytes(), before);
+    QCOMPARE(readBytes(storePath()), before);
     for (const Items *items : allItemArrays())
         QCOMPARE(itemsOf(*items), itemsShowing({"/t/newer", gone}));
 }
@@ -324,12 +305,12 @@ void TestRecent::damagedStoreIsReplacedByTheFirstWrite()
 {
     QByteArray garbage = QByteArrayLiteral("\x7f" "ELF\x02\x01\x01\0\0\0[Recent Files\n\xff\xfe=\n");
     garbage += "[Recent Files]\nRecentFile1=/t/kept\nRecentFile2=/t/broken\\";
-    writeStore(garbage);
+    writeBytes(storePath(), garbage);
     recent::RefreshRecentMenus();
     QCOMPARE(itemsOf(m_editor->frame()->mnuRecentFile), itemsShowing({"/t/kept"}));
 
     recent::RememberRecentFile(QStringLiteral("/t/new"));
-    QCOMPARE(storeBytes(), QByteArray("[Recent Files]\nRecentFile1=/t/new\nRecentFile2=/t/kept\n"));
+    QCOMPARE(readBytes(storePath()), QByteArray("[Recent Files]\nRecentFile1=/t/new\nRecentFile2=/t/kept\n"));
     QCOMPARE(itemsOf(m_editor->frame()->mnuRecentFile), itemsShowing({"/t/new", "/t/kept"}));
     QVERIFY(m_editor->platform.messages.isEmpty());
 }
@@ -339,7 +320,7 @@ void TestRecent::unwritableStoreLeavesTheListAsItWas()
     recent::RememberRecentFile(QStringLiteral("/t/A"));
     // A configuration folder that is a plain file: no store can be read or written there.
     const QString blocker = tempPath(QStringLiteral("blocker"));
-    makeFile(blocker, "");
+    writeBytes(blocker, "");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker));
 
     recent::RememberRecentFile(QStringLiteral("/t/B"));

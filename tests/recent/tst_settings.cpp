@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "diskfiles.h"
 #include "recent/settings.h"
 #include "recent/storefile.h"
 #include "scriptedplatform.h"
@@ -23,19 +24,6 @@ namespace {
 
 QString app() { return QStringLiteral("Tarvix"); }
 QString recentSection() { return QStringLiteral("Recent Files"); }
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // The file as it reads when nothing in it is damaged.
 QByteArray cleanForm(const QByteArray &bytes)
@@ -143,7 +131,7 @@ void TestSettings::keysListInFirstWrittenOrder()
     // One readable file per application, and no lock or temporary file left behind.
     QCOMPARE(QDir(m_config->path()).entryList(QDir::Files | QDir::Hidden),
              QStringList({QStringLiteral("Another.conf"), QStringLiteral("Tarvix.conf")}));
-    QVERIFY(fileBytes(storePath()).startsWith("[Recent Files]\nRecentFile1=recentfile1\n"));
+    QVERIFY(readBytes(storePath()).startsWith("[Recent Files]\nRecentFile1=recentfile1\n"));
 }
 
 void TestSettings::absentReadsAsEmpty_data()
@@ -220,7 +208,7 @@ void TestSettings::damagedFileReadsWhatItCan()
     // The first write replaces the damaged file with a clean one that keeps what could be read.
     WriteSetting(app(), recentSection(), QStringLiteral("RecentFile3"), QStringLiteral("/c"));
     QVERIFY(m_platform->messages.isEmpty());
-    const QByteArray rewritten = fileBytes(storePath());
+    const QByteArray rewritten = readBytes(storePath());
     QCOMPARE(recent::storefile::salvage(rewritten), cleanForm(rewritten));
     values.clear();
     for (const SettingEntry &entry : ReadSection(app(), recentSection()))
@@ -271,7 +259,7 @@ void TestSettings::failedWritesTellOnce()
         QCOMPARE(m_platform->messages[0].text, systemText);
     QVERIFY(ReadSection(app(), recentSection()).isEmpty());
     if (folderIsAFile)
-        QCOMPARE(fileBytes(blocker), QByteArray("not a folder"));
+        QCOMPARE(readBytes(blocker), QByteArray("not a folder"));
     else
         QVERIFY(QFileInfo(storePath()).isDir());
 }
@@ -295,7 +283,7 @@ void TestSettings::twoProcessesWriteAtOnce()
         QCOMPARE(process->exitCode(), 0);
     }
 
-    const QByteArray bytes = fileBytes(storePath());
+    const QByteArray bytes = readBytes(storePath());
     QCOMPARE(recent::storefile::salvage(bytes), cleanForm(bytes));
 
     const QList<SettingEntry> entries = ReadSection(app(), recentSection());
