@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/textfile.h"
 
+#include "files/replacefile.h"
 #include "platform/platform.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
@@ -8,8 +9,8 @@
 #include "workspace/textarea.h"
 
 #include <QFile>
-#include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <new>
@@ -25,6 +26,8 @@ namespace {
 
 // The text area counts positions in int; the written file adds CR LF.
 constexpr qint64 kTextCapacity = INT_MAX - 2;
+// Where a read starts for a file that reports no size.
+constexpr qsizetype kFirstRead = 64 * 1024;
 
 // An open descriptor, closed with its scope.
 class ReadFile
@@ -54,23 +57,35 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
 
-    // The whole file as it was when opened, or nothing when the read failed, came up short or
-    // would not fit.
+    // The whole file, read to its end, or nothing when the read failed or the text would not
+    // fit. The reported size is only where to start: files under /proc and /sys report 0.
     std::optional<QByteArray> readAll() const
     {
         if (m_size < 0 || m_size > kTextCapacity)
             return std::nullopt;
         try {
-            QByteArray bytes(qsizetype(m_size), Qt::Uninitialized);
-            qint64 done = 0;
-            while (done < m_size) {
-                const ssize_t n = ::read(m_fd, bytes.data() + done, size_t(m_size - done));
+            // One byte more than reported, so that an ordinary file ends in one read of 0 bytes
+            // without a second allocation.
+            QByteArray bytes(qsizetype(m_size > 0 ? m_size + 1 : kFirstRead), Qt::Uninitialized);
+            qsizetype done = 0;
+            for (;;) {
+                if (done == bytes.size()) {
+                    if (done > kTextCapacity)
+                        return std::nullopt;
+                    bytes.resize(std::min(2 * done, qsizetype(kTextCapacity) + 1));
+                }
+                const ssize_t n = ::read(m_fd, bytes.data() + done, size_t(bytes.size() - done));
                 if (n < 0 && errno == EINTR)
                     continue;
-                if (n <= 0)
+                if (n < 0)
                     return std::nullopt;
+                if (n == 0)
+                    break;
                 done += n;
             }
+            if (done > kTextCapacity)
+                return std::nullopt;
+            bytes.truncate(done);
             return bytes;
         } catch (const std::bad_alloc &) {
             return std::nullopt;
@@ -81,19 +96,6 @@ private:
     int m_fd = -1;
     qint64 m_size = -1;
 };
-
-// Short writes are retried, so that a full disk ends in the write that reports why.
-bool writeAll(QSaveFile &file, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const qint64 n = file.write(data, size);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
-}
 
 void cannotOpen(const QString &path)
 {
@@ -139,38 +141,23 @@ void LoadDocument(const QString &path)
         cannotOpen(path);
 }
 
-void WriteDocument(frmNotePad *document, const QString &path)
+WriteResult WriteDocument(frmNotePad *document, const QString &path)
 {
-    // Written beside the old file and renamed over it, so a failure leaves the old bytes; a
-    // symbolic link is followed and its target replaced.
-    QSaveFile file(path);
-    // Unbuffered, so that a failing write reports its own error rather than a later flush.
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     const std::string_view text = document->Text1->view();
-    QString reason;
+    std::optional<QString> failure;
     {
         platform::WaitCursor wait;
-        ok = ok && writeAll(file, text.data(), qint64(text.size()));
-        ok = ok && writeAll(file, "\r\n", 2);
-        ok = ok && file.flush();
-        ok = ok && file.commit();
-        if (!ok) {
-            // Taken before the temporary file is dropped, which would put its own text there.
-            reason = file.errorString();
-            if (file.isOpen())
-                file.cancelWriting();
-        }
+        failure = replaceFile(path, {text, "\r\n"});
     }
-    if (!ok) {
-        if (reason.isEmpty())
-            reason = QStringLiteral("Unknown error");
-        platform::MessageBox(reason, platform::kExclamation, platform::appTitle());
-        return;
+    if (failure) {
+        platform::MessageBox(*failure, platform::kExclamation, platform::appTitle());
+        return WriteResult::Failed;
     }
     document->setCaption(path.toUpper());
     document->setFilePath(path);
     if (const qint16 slot = workspace::slotOf(document))
         workspace::docStates(slot).modified = 0;
+    return WriteResult::Written;
 }
 
 } // namespace files

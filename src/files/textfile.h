@@ -11,8 +11,11 @@ namespace files {
 // A failure is told to the user; callers learn nothing.
 void LoadDocument(const QString &path);
 
+enum class WriteResult { Written, Failed };
+
 // Writes the document's text followed by CR LF; on success the caption becomes the path in
-// upper case and the document is no longer modified.
-void WriteDocument(frmNotePad *document, const QString &path);
+// upper case and the document is no longer modified. A failure is told to the user; the result
+// is for a caller that must know whether the text is safe.
+WriteResult WriteDocument(frmNotePad *document, const QString &path);
 
 } // namespace files

@@ -13,12 +13,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <optional>
+#include <utility>
 
+#include <dlfcn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -32,10 +42,41 @@ QByteArray allByteValues()
 }
 
 enum class Refused { Missing, Directory, Fifo, DevZero, EmptyPath };
+enum class Blocked { DirectoryInTheWay, ParentIsFile, FolderGone };
+enum class Failure { FileTooLarge, RenameRefused };
+enum class Node { Device, Fifo, Socket, LinkToDevice };
+enum class ZeroSized { Small, LongerThanAnyFirstRead };
+
+// The errno the next rename fails with, or 0 to let it through.
+int failNextRename = 0;
+
+// Every name in a folder, hidden ones too, so that a temporary file left behind shows.
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                  QDir::Name);
+}
 
 } // namespace
 
+// Defined in the test program, this takes the place of the C library's rename for every caller,
+// so a save can meet a refused rename even as root.
+extern "C" int rename(const char *from, const char *to) noexcept
+{
+    if (const int error = std::exchange(failNextRename, 0)) {
+        errno = error;
+        return -1;
+    }
+    using Rename = int (*)(const char *, const char *);
+    static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
+    return real(from, to);
+}
+
 Q_DECLARE_METATYPE(Refused)
+Q_DECLARE_METATYPE(Blocked)
+Q_DECLARE_METATYPE(Failure)
+Q_DECLARE_METATYPE(Node)
+Q_DECLARE_METATYPE(ZeroSized)
 
 class TextFileTest : public QObject
 {
@@ -52,9 +93,16 @@ private slots:
     void loadRefused_data();
     void loadRefused();
     void loadBeyondCapacity();
+    void loadFileReportingSizeZero_data();
+    void loadFileReportingSizeZero();
     void writeFails_data();
     void writeFails();
-    void writeFileTooLarge();
+    void writeFailsOverOldFile_data();
+    void writeFailsOverOldFile();
+    void writeRefusesNodes_data();
+    void writeRefusesNodes();
+    void writeLongName_data();
+    void writeLongName();
     void writeThroughSymlinkKeepsLinkAndMode();
 
 private:
@@ -144,6 +192,12 @@ void TextFileTest::writeEmptyDocument()
     QCOMPARE(first->filePath(), path);
     QCOMPARE(workspace::docStates(1).modified, qint16(0));
     QVERIFY(editor->platform.messages.isEmpty());
+    // A new file gets the mode any new file gets, not a private temporary file's.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, 0666 & ~mask);
 }
 
 void TextFileTest::writeTouchesOnlyItsDocument()
@@ -233,47 +287,101 @@ void TextFileTest::loadBeyondCapacity()
     QCOMPARE(QFileInfo(path).size(), qint64(3) << 30);
 }
 
+void TextFileTest::loadFileReportingSizeZero_data()
+{
+    QTest::addColumn<ZeroSized>("kind");
+    QTest::newRow("our own command line") << ZeroSized::Small;
+    QTest::newRow("a command line longer than any first read") << ZeroSized::LongerThanAnyFirstRead;
+}
+
+void TextFileTest::loadFileReportingSizeZero()
+{
+    // Files under /proc report a size of 0 and still have content.
+    QFETCH(ZeroSized, kind);
+    QString path = QStringLiteral("/proc/self/cmdline");
+    QProcess child;
+    const auto endChild = qScopeGuard([&child] {
+        child.closeWriteChannel();
+        child.waitForFinished();
+    });
+    if (kind == ZeroSized::LongerThanAnyFirstRead) {
+        // A shell waiting for a line on its input, with 800 kB of arguments.
+        QStringList arguments{QStringLiteral("-c"), QStringLiteral("read line"), QStringLiteral("sh")};
+        for (char16_t letter = u'a'; letter < u'i'; ++letter)
+            arguments.append(QString(100000, QChar(letter)));
+        child.start(QStringLiteral("sh"), arguments);
+        QVERIFY(child.waitForStarted());
+        path = QStringLiteral("/proc/%1/cmdline").arg(child.processId());
+    }
+    QCOMPARE(QFileInfo(path).size(), qint64(0));
+    const QByteArray expected = readBytes(path);
+    QVERIFY(expected.size() > (kind == ZeroSized::Small ? 0 : 800000));
+
+    files::LoadDocument(path);
+
+    QVERIFY(editor->platform.messages.isEmpty());
+    frmNotePad *window = editor->window(2);
+    QVERIFY(window);
+    QCOMPARE(window->Text1->text(), expected);
+    QCOMPARE(window->caption(), path.toUpper());
+    QCOMPARE(workspace::docStates(2).modified, qint16(0));
+}
+
 void TextFileTest::writeFails_data()
 {
-    QTest::addColumn<bool>("parentIsFile");
-    QTest::newRow("a directory where the file should be") << false;
-    QTest::newRow("the parent is a regular file") << true;
+    QTest::addColumn<Blocked>("blocked");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a directory where the file should be")
+        << Blocked::DirectoryInTheWay << QStringLiteral("Filename refers to a directory");
+    QTest::newRow("the parent is a regular file") << Blocked::ParentIsFile << QStringLiteral("Not a directory");
+    QTest::newRow("the folder is gone") << Blocked::FolderGone << QStringLiteral("No such file or directory");
 }
 
 void TextFileTest::writeFails()
 {
-    QFETCH(bool, parentIsFile);
+    QFETCH(Blocked, blocked);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString blocker = dir.filePath(QStringLiteral("blocker"));
-    QString path;
-    QString reason;
-    if (parentIsFile) {
-        writeBytes(blocker, "old bytes");
-        path = blocker + QStringLiteral("/child.txt");
-        reason = QStringLiteral("Not a directory");
-    } else {
+    QString path = blocker + QStringLiteral("/child.txt");
+    switch (blocked) {
+    case Blocked::DirectoryInTheWay:
         QVERIFY(QDir().mkdir(blocker));
         writeBytes(blocker + QStringLiteral("/inside.txt"), "old bytes");
         path = blocker;
-        reason = QStringLiteral("Filename refers to a directory");
+        break;
+    case Blocked::ParentIsFile:
+        writeBytes(blocker, "old bytes");
+        break;
+    case Blocked::FolderGone:
+        break;
     }
     frmNotePad *document = editor->window(1);
     document->Text1->setText("new text");
-    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList before = entries(dir.path());
 
     files::WriteDocument(document, path);
 
     verifyFailedWrite(document, QStringLiteral("Untitled"), reason);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
-    if (parentIsFile)
+    QCOMPARE(entries(dir.path()), before);
+    if (blocked == Blocked::ParentIsFile)
         QCOMPARE(readBytes(blocker), QByteArray("old bytes"));
-    else
-        QCOMPARE(readBytes(blocker + QStringLiteral("/inside.txt")), QByteArray("old bytes"));
+    else if (blocked == Blocked::DirectoryInTheWay)
+        QCOMPARE(entries(blocker), QStringList{QStringLiteral("inside.txt")});
 }
 
-void TextFileTest::writeFileTooLarge()
+void TextFileTest::writeFailsOverOldFile_data()
 {
-    // A file-size limit stands in for a full disk: the write is cut short part way.
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("the disk fills part way") << Failure::FileTooLarge << QStringLiteral("File too large");
+    QTest::newRow("the final rename is refused") << Failure::RenameRefused << QStringLiteral("Input/output error");
+}
+
+void TextFileTest::writeFailsOverOldFile()
+{
+    QFETCH(Failure, failure);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kept.txt"));
     writeBytes(path, "old bytes");
@@ -282,14 +390,127 @@ void TextFileTest::writeFileTooLarge()
     document->Text1->setText(QByteArray(256 * 1024, 'x'));
 
     {
-        FileSizeLimit limit(64 * 1024);
-        QVERIFY(limit.isActive());
+        // A file-size limit stands in for a full disk; root may rename anything, so the refusal
+        // comes from the stand-in rename above.
+        std::optional<FileSizeLimit> limit;
+        if (failure == Failure::FileTooLarge) {
+            limit.emplace(64 * 1024);
+            QVERIFY(limit->isActive());
+        } else {
+            failNextRename = EIO;
+        }
         files::WriteDocument(document, path);
     }
+    const bool renameRefused = std::exchange(failNextRename, 0) == 0;
 
-    verifyFailedWrite(document, path.toUpper(), QStringLiteral("File too large"));
+    if (failure == Failure::RenameRefused)
+        QVERIFY(renameRefused);
+    verifyFailedWrite(document, path.toUpper(), reason);
     QCOMPARE(readBytes(path), QByteArray("old bytes"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.txt")});
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("kept.txt")});
+}
+
+void TextFileTest::writeRefusesNodes_data()
+{
+    QTest::addColumn<Node>("node");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("character device") << Node::Device << QStringLiteral("It is a device, not a regular file.");
+    QTest::newRow("FIFO") << Node::Fifo << QStringLiteral("It is a pipe, not a regular file.");
+    QTest::newRow("socket") << Node::Socket << QStringLiteral("It is a socket, not a regular file.");
+    QTest::newRow("symbolic link to a device")
+        << Node::LinkToDevice << QStringLiteral("It is a device, not a regular file.");
+}
+
+void TextFileTest::writeRefusesNodes()
+{
+    QFETCH(Node, node);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString nodePath = dir.filePath(QStringLiteral("node"));
+    const QByteArray nodeName = QFile::encodeName(nodePath);
+    int listening = -1;
+    const auto closeSocket = qScopeGuard([&listening] {
+        if (listening >= 0)
+            ::close(listening);
+    });
+    switch (node) {
+    case Node::Device:
+    case Node::LinkToDevice:
+        // The numbers of /dev/null: even a write that got through would go nowhere.
+        QCOMPARE(::mknod(nodeName.constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        break;
+    case Node::Fifo:
+        QCOMPARE(::mkfifo(nodeName.constData(), 0600), 0);
+        break;
+    case Node::Socket: {
+        listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(listening >= 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        QVERIFY(size_t(nodeName.size()) < sizeof address.sun_path);
+        std::copy(nodeName.begin(), nodeName.end(), address.sun_path);
+        QCOMPARE(::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        break;
+    }
+    }
+    QString path = nodePath;
+    if (node == Node::LinkToDevice) {
+        path = dir.filePath(QStringLiteral("link.txt"));
+        QVERIFY(QFile::link(nodePath, path));
+    }
+    struct stat before {};
+    QCOMPARE(::lstat(nodeName.constData(), &before), 0);
+    const QStringList names = entries(dir.path());
+    frmNotePad *document = documentWith("text");
+
+    files::WriteDocument(document, path);
+
+    verifyFailedWrite(document, QStringLiteral("Untitled:2"),
+                      QStringLiteral("Can't save file: ") + path + QLatin1Char('\n') + reason);
+    struct stat after {};
+    QCOMPARE(::lstat(nodeName.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(after.st_rdev, before.st_rdev);
+    QCOMPARE(entries(dir.path()), names);
+    if (node == Node::LinkToDevice)
+        QCOMPARE(QFileInfo(path).symLinkTarget(), nodePath);
+}
+
+void TextFileTest::writeLongName_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("exists");
+    QTest::newRow("249 bytes, replacing a file") << 249 << true;
+    QTest::newRow("255 bytes, replacing a file") << 255 << true;
+    QTest::newRow("255 bytes, a new file") << 255 << false;
+}
+
+void TextFileTest::writeLongName()
+{
+    QFETCH(int, length);
+    QFETCH(bool, exists);
+    QTemporaryDir dir;
+    const QString name = QString(length - 4, QLatin1Char('n')) + QStringLiteral(".txt");
+    const QString path = dir.filePath(name);
+    frmNotePad *document = nullptr;
+    if (exists) {
+        writeBytes(path, "old bytes");
+        files::LoadDocument(path);
+        document = editor->window(2);
+        QVERIFY(document);
+        document->Text1->setText("new text");
+    } else {
+        document = documentWith("new text");
+    }
+
+    files::WriteDocument(document, path);
+
+    QVERIFY2(editor->platform.messages.isEmpty(), qPrintable(editor->platform.messages.value(0).text));
+    QCOMPARE(readBytes(path), QByteArray("new text\r\n"));
+    QCOMPARE(document->caption(), path.toUpper());
+    QCOMPARE(workspace::stateOf(document).modified, qint16(0));
+    QCOMPARE(entries(dir.path()), QStringList{name});
 }
 
 void TextFileTest::writeThroughSymlinkKeepsLinkAndMode()
