@@ -88,9 +88,10 @@ CloseAnswer ConfirmDocumentClose(frmNotePad *document)
 
     switch (platform::MessageBox(text, platform::kYesNoCancel + platform::kExclamation, title)) {
     case platform::kResultYes: {
+        // Yes asks for the text to be kept: unless it was written, the window stays open with it.
         const QString path = isUntitled(document) ? AskSavePath(QStringLiteral("untitled.txt")) : documentFile(document);
-        if (!path.isEmpty())
-            WriteDocument(document, path);
+        if (path.isEmpty() || WriteDocument(document, path) != WriteResult::Written)
+            return CloseAnswer::Stop;
         return CloseAnswer::Allow;
     }
     case platform::kResultNo:

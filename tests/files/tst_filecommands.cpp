@@ -37,11 +37,13 @@ void type(frmNotePad *window, const QString &keys)
 
 enum class Command { Save, SaveAs };
 enum class Outcome { Cancel, No, YesWrites, YesDialogCancelled, YesWriteFails };
+enum class Trouble { None, FirstWriteFails, SecondDialogCancelled };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Command)
 Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(Trouble)
 
 class FileCommandsTest : public QObject
 {
@@ -319,6 +321,7 @@ void FileCommandsTest::closePrompt_data()
     QTest::newRow("titled, Cancel") << true << platform::kResultCancel << Outcome::Cancel;
     QTest::newRow("titled, No") << true << platform::kResultNo << Outcome::No;
     QTest::newRow("titled, Yes") << true << platform::kResultYes << Outcome::YesWrites;
+    QTest::newRow("titled, Yes, folder gone") << true << platform::kResultYes << Outcome::YesWriteFails;
 }
 
 void FileCommandsTest::closePrompt()
@@ -328,7 +331,9 @@ void FileCommandsTest::closePrompt()
     QFETCH(Outcome, outcome);
     ScriptedPlatform &desk = editor->platform;
 
-    const QString own = file(QStringLiteral("Own.txt"));
+    const QString folder = file(QStringLiteral("folder"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString own = folder + QStringLiteral("/Own.txt");
     frmNotePad *document = editor->window(1);
     if (titled)
         document = openThroughMenu(own, "own");
@@ -337,6 +342,7 @@ void FileCommandsTest::closePrompt()
     QTest::keyClick(document->Text1, Qt::Key_Backspace);
     type(document, QStringLiteral("y"));
     const QString caption = document->caption();
+    const QByteArray text = document->Text1->text();
     // Another window in front: the prompt concerns the one that closes.
     workspace::NewDocument();
     frmNotePad *front = editor->active();
@@ -344,6 +350,8 @@ void FileCommandsTest::closePrompt()
     const QString frontCaption = front->caption();
 
     const QString chosen = outcome == Outcome::YesWriteFails ? dir->path() : file(QStringLiteral("chosen.txt"));
+    if (titled && outcome == Outcome::YesWriteFails)
+        QVERIFY(QDir(folder).removeRecursively());
     if (!titled && outcome == Outcome::YesDialogCancelled)
         desk.fileAnswers.enqueue(std::nullopt);
     else if (!titled)
@@ -358,20 +366,31 @@ void FileCommandsTest::closePrompt()
     QCOMPARE(desk.messages[0].text, closePromptText(caption));
     QCOMPARE(desk.messages[0].style, 51);
     QCOMPARE(desk.messages[0].title, QStringLiteral("Zelvet Text v1.0"));
+    // A failed write says why, once, and nothing more.
     QCOMPARE(desk.messages.size(), outcome == Outcome::YesWriteFails ? 2 : 1);
+    if (outcome == Outcome::YesWriteFails)
+        QCOMPARE(desk.messages[1].style, 48);
     if (!titled && answer == platform::kResultYes) {
         QCOMPARE(desk.fileDialogs.constLast().variant, FileDialogVariant::Save);
         QCOMPARE(desk.fileDialogs.constLast().initialName, QStringLiteral("untitled.txt"));
     }
 
-    QCOMPARE(watched.isNull(), outcome != Outcome::Cancel);
-    if (outcome == Outcome::Cancel)
+    // Yes asked for the text to be kept: unless it was written, the window stays with it.
+    const bool stays = outcome == Outcome::Cancel || outcome == Outcome::YesDialogCancelled
+        || outcome == Outcome::YesWriteFails;
+    QCOMPARE(watched.isNull(), !stays);
+    if (stays) {
+        QCOMPARE(document->caption(), caption);
+        QCOMPARE(document->Text1->text(), text);
         QCOMPARE(workspace::stateOf(document).modified, qint16(-1));
+    }
     const QByteArray written = titled ? readBytes(own) : readBytes(file(QStringLiteral("chosen.txt")));
     if (outcome == Outcome::YesWrites)
         QCOMPARE(written, QByteArray(titled ? "yown\r\n" : "y\r\n"));
+    else if (titled && outcome != Outcome::YesWriteFails)
+        QCOMPARE(written, QByteArray("own"));
     else
-        QCOMPARE(written, titled ? QByteArray("own") : QByteArray("<unreadable>"));
+        QCOMPARE(written, QByteArray("<unreadable>"));
     QCOMPARE(front->caption(), frontCaption);
     QCOMPARE(workspace::stateOf(front).modified, qint16(-1));
 }
@@ -394,14 +413,23 @@ void FileCommandsTest::frameClose_data()
 {
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("second");
-    QTest::newRow("Yes, then Cancel") << platform::kResultYes << platform::kResultCancel;
-    QTest::newRow("No, then No") << platform::kResultNo << platform::kResultNo;
+    QTest::addColumn<Trouble>("trouble");
+    QTest::addColumn<int>("prompts");
+
+    QTest::newRow("Yes, then Cancel") << platform::kResultYes << platform::kResultCancel << Trouble::None << 2;
+    QTest::newRow("No, then No") << platform::kResultNo << platform::kResultNo << Trouble::None << 2;
+    QTest::newRow("Yes, the write fails")
+        << platform::kResultYes << platform::kResultNo << Trouble::FirstWriteFails << 1;
+    QTest::newRow("Yes, then Yes with the dialog cancelled")
+        << platform::kResultYes << platform::kResultYes << Trouble::SecondDialogCancelled << 2;
 }
 
 void FileCommandsTest::frameClose()
 {
     QFETCH(int, first);
     QFETCH(int, second);
+    QFETCH(Trouble, trouble);
+    QFETCH(int, prompts);
     ScriptedPlatform &desk = editor->platform;
 
     const QString path = file(QStringLiteral("first.txt"));
@@ -412,27 +440,44 @@ void FileCommandsTest::frameClose()
     type(two, QStringLiteral("2"));
     desk.messageAnswers.enqueue(first);
     desk.messageAnswers.enqueue(second);
+    if (trouble == Trouble::FirstWriteFails) {
+        // A folder now stands where the file was.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+    }
+    if (trouble == Trouble::SecondDialogCancelled)
+        desk.fileAnswers.enqueue(std::nullopt);
 
     two->mnuFExit->trigger();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    QCOMPARE(desk.messages.size(), 2);
     QCOMPARE(desk.messages[0].text, closePromptText(path.toUpper()));
-    QCOMPARE(desk.messages[1].text, closePromptText(QStringLiteral("Untitled:3")));
-    QCOMPARE(desk.fileDialogs.size(), 1);
-    if (second == platform::kResultCancel) {
-        // The answer Yes wrote the first; the Cancel kept everything open.
-        QVERIFY(editor->frame()->isVisible());
-        QCOMPARE(editor->frame()->documentWindows(), (QList<frmNotePad *>{editor->window(1), one, two}));
-        QCOMPARE(readBytes(path), QByteArray("1first\r\n"));
-        QCOMPARE(one->caption(), path.toUpper());
-        QCOMPARE(workspace::docStates(2).modified, qint16(0));
-        QCOMPARE(workspace::docStates(3).modified, qint16(-1));
-    } else {
+    if (prompts == 2)
+        QCOMPARE(desk.messages[1].text, closePromptText(QStringLiteral("Untitled:3")));
+    const int failures = trouble == Trouble::FirstWriteFails ? 1 : 0;
+    QCOMPARE(desk.messages.size(), prompts + failures);
+    QCOMPARE(desk.fileDialogs.size(), trouble == Trouble::SecondDialogCancelled ? 2 : 1);
+    if (first == platform::kResultNo && second == platform::kResultNo) {
         QVERIFY(!editor->frame()->isVisible());
         QCOMPARE(workspace::HasOpenDocuments(), qint16(0));
         QCOMPARE(readBytes(path), QByteArray("first"));
         QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{QStringLiteral("first.txt")});
+        return;
+    }
+    // Stopped as Cancel stops: every window stays; one that Yes wrote keeps its new state.
+    QVERIFY(editor->frame()->isVisible());
+    QCOMPARE(editor->frame()->documentWindows(), (QList<frmNotePad *>{editor->window(1), one, two}));
+    QCOMPARE(one->caption(), path.toUpper());
+    QCOMPARE(two->caption(), QStringLiteral("Untitled:3"));
+    QCOMPARE(two->Text1->text(), QByteArray("2"));
+    QCOMPARE(workspace::docStates(3).modified, qint16(-1));
+    if (trouble == Trouble::FirstWriteFails) {
+        QCOMPARE(desk.messages[1].text, QStringLiteral("Filename refers to a directory"));
+        QCOMPARE(one->Text1->text(), QByteArray("1first"));
+        QCOMPARE(workspace::docStates(2).modified, qint16(-1));
+    } else {
+        QCOMPARE(readBytes(path), QByteArray("1first\r\n"));
+        QCOMPARE(workspace::docStates(2).modified, qint16(0));
     }
 }
 
