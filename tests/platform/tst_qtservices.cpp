@@ -8,6 +8,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -87,6 +88,7 @@ private slots:
     void dialogNames_data();
     void dialogNames();
     void dialogStartsInCurrentFolderWithGivenName();
+    void waitCursorComesBackAfterNesting();
 
 private:
     platform::QtServices qt;
@@ -243,6 +245,32 @@ void QtServicesTest::dialogStartsInCurrentFolderWithGivenName()
         QCOMPARE(folder, QDir(dir->path()).canonicalPath());
         QCOMPARE(shownName, initial);
     }
+}
+
+void QtServicesTest::waitCursorComesBackAfterNesting()
+{
+    const auto shape = [] {
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        return cursor ? std::optional<Qt::CursorShape>(cursor->shape()) : std::nullopt;
+    };
+    QCOMPARE(shape(), std::nullopt);
+    {
+        // A load inside a save, say: the inner end must not take the outer wait away.
+        platform::WaitCursor outer;
+        QCOMPARE(shape(), Qt::WaitCursor);
+        {
+            platform::WaitCursor inner;
+            QCOMPARE(shape(), Qt::WaitCursor);
+        }
+        QCOMPARE(shape(), Qt::WaitCursor);
+    }
+    QCOMPARE(shape(), std::nullopt);
+
+    // An end without a start leaves alone a cursor that someone else set.
+    QGuiApplication::setOverrideCursor(Qt::IBeamCursor);
+    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    qt.setWaitCursor(false);
+    QCOMPARE(shape(), Qt::IBeamCursor);
 }
 
 QTEST_MAIN(QtServicesTest)
