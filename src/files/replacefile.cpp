@@ -88,7 +88,7 @@ std::optional<QString> notAFile(const QString &path, mode_t mode)
 }
 
 // A new file with a short random name in the given folder, removed again unless committed.
-// The name fits whatever the target's name is long.
+// The name is short so that it fits beside a target whose own name is as long as names go.
 class TemporaryFile
 {
 public:
