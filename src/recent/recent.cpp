@@ -8,6 +8,7 @@
 #include "workspace/notepad.h"
 
 #include <QAction>
+#include <QHash>
 
 #include <algorithm>
 
@@ -57,13 +58,23 @@ qint16 IsRecentFile(const QString &path)
 
 void PushRecentFile(const QString &path)
 {
-    // From the bottom up, so that each key is read before it is overwritten.
-    for (int i = kEntries - 1; i >= 1; --i) {
-        const QString value = ReadSetting(application(), section(), keyName(i), QString());
-        if (!value.isEmpty())
-            WriteSetting(application(), section(), keyName(i + 1), value);
-    }
-    WriteSetting(application(), section(), keyName(1), path);
+    // Worked out on the section as stored and written at once, so that neither a failed write
+    // nor another copy reading meanwhile ever sees a list shifted part way.
+    ChangeSection(application(), section(), [&path](const QList<SettingEntry> &stored) {
+        QHash<QString, QString> current;
+        for (const SettingEntry &entry : stored)
+            current.insert(entry.first, entry.second);
+        // Keys 3, 2, 1 are each read before any write reaches them, so the stored values are the
+        // ones to read; new keys join the section in the order of these writes.
+        QList<SettingEntry> writes;
+        for (int i = kEntries - 1; i >= 1; --i) {
+            const QString value = current.value(keyName(i));
+            if (!value.isEmpty())
+                writes.append({keyName(i + 1), value});
+        }
+        writes.append({keyName(1), path});
+        return writes;
+    });
 }
 
 void RefreshRecentMenus()

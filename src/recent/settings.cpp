@@ -8,24 +8,30 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace recent {
 namespace {
 
-// Long enough for another copy's write to finish; a dead copy's lock is taken over at once.
-constexpr std::chrono::seconds kLockWait{10};
-// QLockFile's own wait backs off to seconds between tries, and a copy that writes again at once
-// can then hold the lock at every try; short tries keep the waiting copy's turn.
+// Another copy's write takes milliseconds; waiting longer would only freeze the window.
+constexpr std::chrono::seconds kLockWait{1};
 constexpr unsigned long kLockRetryMs = 2;
+// A few short paths are all the program writes; a larger file was made by something else.
+constexpr qint64 kStoreCap = qint64(1) << 20;
 
 bool &writeFailureShown()
 {
@@ -33,60 +39,147 @@ bool &writeFailureShown()
     return shown;
 }
 
+// The store's bytes; nothing when it is missing, not a regular file, or larger than the cap.
 QByteArray readStoreFile(const QString &path)
 {
-    // A pipe or a device in its place would block the start or never end.
-    if (!QFileInfo(path).isFile())
+    // O_NONBLOCK so that a FIFO without a writer cannot hang the open; fstat turns it away.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kStoreCap)
         return {};
-    return file.readAll();
+    // Read to the end, not to the size fstat gave: a file that grew past the cap meanwhile is
+    // as damaged as one that was large, and no more than one byte past the cap is read.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
+    char chunk[16384];
+    while (bytes.size() <= kStoreCap) {
+        const ssize_t n = ::read(fd, chunk, size_t(std::min<qint64>(sizeof chunk, kStoreCap + 1 - bytes.size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {};
+        if (n == 0)
+            return bytes;
+        bytes.append(chunk, qsizetype(n));
+    }
+    return {};
 }
 
-bool acquire(QLockFile &lock)
+// The lock beside the store, held through flock() for one read-modify-write. The kernel drops a
+// dead copy's flock with the copy, so a lock file that no running copy holds (left by a crash,
+// or empty after a full disk) is taken over at once, whatever it holds.
+class StoreLock
 {
-    QDeadlineTimer deadline(kLockWait);
-    while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired())
+public:
+    explicit StoreLock(const QString &storePath)
+        : m_name(QFile::encodeName(storePath + QStringLiteral(".lock")))
+    {
+        const QDeadlineTimer deadline(kLockWait);
+        while (!tryTake()) {
+            if (m_error != EWOULDBLOCK || deadline.hasExpired())
+                return;
+            QThread::msleep(kLockRetryMs);
+        }
+        m_error = 0;
+    }
+    ~StoreLock()
+    {
+        if (m_fd < 0)
+            return;
+        // Removed while still held, so that no one can take the file that is going away.
+        ::unlink(m_name.constData());
+        ::close(m_fd);
+    }
+    StoreLock(const StoreLock &) = delete;
+    StoreLock &operator=(const StoreLock &) = delete;
+
+    // Empty when held, else the reason in the system's words.
+    QString failure() const { return m_fd >= 0 ? QString() : qt_error_string(m_error); }
+
+private:
+    // False with m_error set; EWOULDBLOCK means try again.
+    bool tryTake()
+    {
+        const int fd = ::open(m_name.constData(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+        if (fd < 0) {
+            m_error = errno;
+            // An empty folder in its place is left over too; a full one is not ours to clear.
+            if (m_error == EISDIR && ::rmdir(m_name.constData()) == 0)
+                m_error = EWOULDBLOCK;
             return false;
-        QThread::msleep(kLockRetryMs);
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            m_error = errno;
+            ::close(fd);
+            return false;
+        }
+        // The holder we waited for may have removed the file, and a third copy made a new one.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) != 0 || ::stat(m_name.constData(), &named) != 0 || held.st_dev != named.st_dev
+            || held.st_ino != named.st_ino) {
+            m_error = EWOULDBLOCK;
+            ::close(fd);
+            return false;
+        }
+        m_fd = fd;
+        return true;
+    }
+
+    QByteArray m_name;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+// Unbuffered writes each report their own shortfall; buffered ones would hide it until commit.
+bool writeAll(QSaveFile &file, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const qint64 n = file.write(data, left);
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= n;
     }
     return true;
 }
 
-// QLockFile names only a category; give the user the system's words for it.
-QString lockFailureText(const QLockFile &lock)
-{
-    switch (lock.error()) {
-    case QLockFile::LockFailedError:
-        return qt_error_string(EWOULDBLOCK);
-    case QLockFile::PermissionError:
-        return qt_error_string(EACCES);
-    default:
-        return qt_error_string(EIO);
-    }
-}
-
 // Empty on success, else the reason in the system's words.
-QString replaceValue(const QString &path, const QString &section, const QString &key, const QString &value)
+QString changeStore(const QString &path, const QString &section, const SectionChange &change)
 {
     std::error_code error;
     std::filesystem::create_directories(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString(), error);
     if (error)
         return QString::fromLocal8Bit(error.message());
 
-    // Opened before the lock so that an unwritable folder is told in its own words.
+    const StoreLock lock(path);
+    if (const QString failure = lock.failure(); !failure.isEmpty())
+        return failure;
+    // A pipe, socket or device in the store's place (or at the end of its link) would be
+    // replaced by a regular file and lost.
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        return S_ISDIR(info.st_mode) ? qt_error_string(EISDIR) : QStringLiteral("Not a regular file");
+
+    const QByteArray old = readStoreFile(path);
+    const QList<SettingEntry> values = change(storefile::section(old, section));
+    if (values.isEmpty())
+        return {};
+    const QByteArray bytes = storefile::withValues(old, section, values);
+    // Written, it would read as damaged and the whole list would be gone.
+    if (bytes.size() > kStoreCap)
+        return qt_error_string(EFBIG);
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!acquire(lock))
-        return lockFailureText(lock);
-    const QByteArray bytes = storefile::withValue(readStoreFile(path), section, key, value);
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        return out.errorString();
-    return {};
+    if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(out, bytes) && out.commit())
+        return {};
+    // The unfinished temporary file goes with out; the old store stays as it was.
+    const QString reason = out.errorString();
+    return reason.isEmpty() ? qt_error_string(EIO) : reason;
 }
 
 } // namespace
@@ -110,11 +203,20 @@ QString ReadSetting(const QString &application, const QString &section, const QS
 void WriteSetting(const QString &application, const QString &section, const QString &key,
                   const QString &value)
 {
-    const QString failure = replaceValue(SettingsFilePath(application), section, key, value);
+    ChangeSection(application, section, [&](const QList<SettingEntry> &) {
+        return QList<SettingEntry>{{key, value}};
+    });
+}
+
+void ChangeSection(const QString &application, const QString &section, const SectionChange &change)
+{
+    const QString path = SettingsFilePath(application);
+    const QString failure = changeStore(path, section, change);
     if (failure.isEmpty() || writeFailureShown())
         return;
     writeFailureShown() = true;
-    platform::MessageBox(failure, platform::kExclamation);
+    platform::MessageBox(QStringLiteral("The recent-file list could not be saved to %1: %2").arg(path, failure),
+                         platform::kExclamation);
 }
 
 QList<SettingEntry> ReadSection(const QString &application, const QString &section)

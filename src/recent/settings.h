@@ -5,9 +5,14 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
+
 namespace recent {
 
 using SettingEntry = QPair<QString, QString>;
+
+// The keys to set in a section, in the order they are to be set, given the section as stored.
+using SectionChange = std::function<QList<SettingEntry>(const QList<SettingEntry> &stored)>;
 
 // The per-user settings store: string values by application, section and key, one readable
 // file per application in the user's configuration folder. Section and key names must be ones
@@ -20,6 +25,10 @@ void WriteSetting(const QString &application, const QString &section, const QStr
                   const QString &value);
 // A section's entries in the order their keys were first written.
 QList<SettingEntry> ReadSection(const QString &application, const QString &section);
+
+// Sets every key that change returns in one locked read-modify-write, told as WriteSetting's
+// failures are: the file then holds either the section as it was or all of the change.
+void ChangeSection(const QString &application, const QString &section, const SectionChange &change);
 
 // Where an application's settings live: $XDG_CONFIG_HOME/<application>.conf.
 QString SettingsFilePath(const QString &application);

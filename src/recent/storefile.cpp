@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <climits>
+#include <cstring>
 #include <memory>
 
 namespace recent::storefile {
@@ -46,15 +48,20 @@ struct Line
     QByteArray name; // the group of a header, the key of a pair
 };
 
-bool readsAsString(GKeyFile *file, const char *group, const char *key)
+// No Linux path is longer; a longer value is damage, and one of megabytes would take the menus
+// minutes to lay out.
+constexpr std::size_t kLongestValue = PATH_MAX;
+
+bool readsAsValue(GKeyFile *file, const char *group, const char *key)
 {
     // GLib hands back what it decoded up to a broken escape, with an error beside it.
     GError *error = nullptr;
     String value(g_key_file_get_string(file, group, key, &error));
-    if (!error)
-        return true;
-    g_error_free(error);
-    return false;
+    if (error) {
+        g_error_free(error);
+        return false;
+    }
+    return std::strlen(value.get()) <= kLongestValue;
 }
 
 // Each line is judged by GLib itself, alone, so that one bad line costs only itself. The line
@@ -76,7 +83,7 @@ Line classify(const QByteArray &line)
     gsize count = 0;
     StringList keys(g_key_file_get_keys(grouped.get(), "x", &count, nullptr));
     // No key: a translated one, which GLib drops.
-    if (!keys || count != 1 || !readsAsString(grouped.get(), "x", keys.get()[0]))
+    if (!keys || count != 1 || !readsAsValue(grouped.get(), "x", keys.get()[0]))
         return {};
     return {LineKind::Pair, QByteArray(keys.get()[0])};
 }
@@ -164,15 +171,16 @@ QList<SettingEntry> section(const QByteArray &bytes, const QString &name)
     return entries;
 }
 
-QByteArray withValue(const QByteArray &bytes, const QString &sectionName, const QString &key,
-                     const QString &value)
+QByteArray withValues(const QByteArray &bytes, const QString &sectionName, const QList<SettingEntry> &values)
 {
     KeyFile file = load(salvage(bytes));
     if (!file)
         file.reset(g_key_file_new());
+    const QByteArray group = sectionName.toUtf8();
     // set_string, not set_value: it escapes blanks at the start, line breaks and backslashes.
-    g_key_file_set_string(file.get(), sectionName.toUtf8().constData(), key.toUtf8().constData(),
-                          value.toUtf8().constData());
+    for (const SettingEntry &entry : values)
+        g_key_file_set_string(file.get(), group.constData(), entry.first.toUtf8().constData(),
+                              entry.second.toUtf8().constData());
     gsize length = 0;
     String data(g_key_file_to_data(file.get(), &length, nullptr));
     return QByteArray(data.get(), qsizetype(length));

@@ -11,8 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTest>
 
+#include <cerrno>
 #include <optional>
 
 using Items = std::array<QAction *, 5>;
@@ -81,10 +84,15 @@ private slots:
     void clickOnDeletedFileKeepsTheList();
     void damagedStoreIsReplacedByTheFirstWrite();
     void unwritableStoreLeavesTheListAsItWas();
+    void reopeningTheFourthEntryKeepsTheList();
+    void leftoverLockIsTakenOver_data();
+    void leftoverLockIsTakenOver();
+    void liveLockFailsThePushWhole();
 
 private:
     QString tempPath(const QString &name) const { return m_files->filePath(name); }
     QList<const Items *> allItemArrays() const;
+    void rememberFourPaths();
 
     std::optional<EditorFixture> m_editor;
     std::optional<QTemporaryDir> m_files;
@@ -110,6 +118,13 @@ QList<const Items *> TestRecent::allItemArrays() const
     for (frmNotePad *window : m_editor->frame()->documentWindows())
         arrays.append(&window->mnuRecentFile);
     return arrays;
+}
+
+void TestRecent::rememberFourPaths()
+{
+    for (const char *path : {"/t/a", "/t/b", "/t/c", "/t/d"})
+        recent::RememberRecentFile(QLatin1String(path));
+    QCOMPARE(storedPaths(), QStringList({"/t/d", "/t/c", "/t/b", "/t/a"}));
 }
 
 void TestRecent::firstRunShowsOnlyTheSeparator()
@@ -326,11 +341,92 @@ void TestRecent::unwritableStoreLeavesTheListAsItWas()
     recent::RememberRecentFile(QStringLiteral("/t/B"));
     QCOMPARE(m_editor->platform.messages.size(), 1);
     QCOMPARE(m_editor->platform.messages[0].style, 48);
-    QCOMPARE(m_editor->platform.messages[0].text, qt_error_string(ENOTDIR));
+    QCOMPARE(m_editor->platform.messages[0].text,
+             QStringLiteral("The recent-file list could not be saved to %1/Tarvix.conf: %2")
+                 .arg(blocker, qt_error_string(ENOTDIR)));
     recent::RememberRecentFile(QStringLiteral("/t/C"));
     QCOMPARE(m_editor->platform.messages.size(), 1);
     for (const Items *items : allItemArrays())
         QCOMPARE(itemsOf(*items), itemsShowing({"/t/A"}));
+}
+
+void TestRecent::reopeningTheFourthEntryKeepsTheList()
+{
+    QStringList paths;
+    for (const char *name : {"A.txt", "B.txt", "C.txt", "D.txt"}) {
+        paths.append(tempPath(QLatin1String(name)));
+        writeBytes(paths.last(), name);
+        m_editor->platform.fileAnswers.enqueue(paths.last());
+        m_editor->window(1)->mnuFOpen->trigger();
+    }
+    const QStringList listed{paths[3], paths[2], paths[1], paths[0]};
+    QCOMPARE(storedPaths(), listed);
+    const QByteArray before = readBytes(storePath());
+
+    m_editor->platform.fileAnswers.enqueue(paths[0]);
+    m_editor->window(1)->mnuFOpen->trigger();
+    QCOMPARE(m_editor->frame()->documentWindows().size(), 6);
+    QCOMPARE(readBytes(storePath()), before);
+    for (const Items *items : allItemArrays())
+        QCOMPARE(itemsOf(*items), itemsShowing(listed));
+    QVERIFY(m_editor->platform.messages.isEmpty());
+}
+
+void TestRecent::leftoverLockIsTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("contents"); // null: an empty folder
+    QTest::newRow("empty file") << QByteArray("");
+    QTest::newRow("garbage") << QByteArrayLiteral("\xff\0\x01 not a lock\n");
+    QTest::newRow("names a copy that has ended") << QByteArray("2147483646\nzelvet-text\n") + QSysInfo::machineHostName().toUtf8() + '\n';
+    QTest::newRow("empty folder") << QByteArray();
+}
+
+void TestRecent::leftoverLockIsTakenOver()
+{
+    // What a copy that crashed, or that hit a full disk, leaves behind; it is fresh, so no age
+    // rule could let it go either.
+    QFETCH(QByteArray, contents);
+    rememberFourPaths();
+    const QString lock = storePath() + QStringLiteral(".lock");
+    if (contents.isNull())
+        QVERIFY(QDir().mkdir(lock));
+    else
+        writeBytes(lock, contents);
+
+    recent::RememberRecentFile(QStringLiteral("/t/e"));
+    QVERIFY(m_editor->platform.messages.isEmpty());
+    QCOMPARE(storedPaths(), QStringList({"/t/e", "/t/d", "/t/c", "/t/b"}));
+    QVERIFY(!QFileInfo::exists(lock));
+    for (const Items *items : allItemArrays())
+        QCOMPARE(itemsOf(*items), itemsShowing({"/t/e", "/t/d", "/t/c", "/t/b"}));
+}
+
+void TestRecent::liveLockFailsThePushWhole()
+{
+    rememberFourPaths();
+    const QByteArray before = readBytes(storePath());
+    QProcess holder;
+    holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    holder.start(QStringLiteral(LOCK_HOLDER), {storePath() + QStringLiteral(".lock")});
+    QVERIFY(holder.waitForReadyRead(30000));
+    QCOMPARE(holder.readLine(), QByteArray("held\n"));
+
+    recent::RememberRecentFile(QStringLiteral("/t/e"));
+    QCOMPARE(m_editor->platform.messages.size(), 1);
+    QCOMPARE(m_editor->platform.messages[0].style, 48);
+    QCOMPARE(m_editor->platform.messages[0].text, QStringLiteral("The recent-file list could not be saved to %1: %2")
+                                                      .arg(storePath(), qt_error_string(EWOULDBLOCK)));
+    QCOMPARE(readBytes(storePath()), before);
+    for (const Items *items : allItemArrays())
+        QCOMPARE(itemsOf(*items), itemsShowing({"/t/d", "/t/c", "/t/b", "/t/a"}));
+
+    // Once the other copy lets go, the next push lands, and says nothing more.
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(30000));
+    QCOMPARE(holder.exitCode(), 0);
+    recent::RememberRecentFile(QStringLiteral("/t/e"));
+    QCOMPARE(storedPaths(), QStringList({"/t/e", "/t/d", "/t/c", "/t/b"}));
+    QCOMPARE(m_editor->platform.messages.size(), 1);
 }
 
 QTEST_MAIN(TestRecent)
