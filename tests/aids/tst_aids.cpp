@@ -34,6 +34,8 @@ private slots:
     void paste_data();
     void paste();
     void copyAndPasteAcrossWindows();
+    void failedTransferChangesNothing_data();
+    void failedTransferChangesNothing();
     void editKeys_data();
     void editKeys();
 
@@ -208,6 +210,50 @@ void TestAids::copyAndPasteAcrossWindows()
     QCOMPARE(workspace::stateOf(target).modified, qint16(-1));
     QCOMPARE(source->Text1->text(), QByteArray("from the first"));
     QCOMPARE(workspace::stateOf(source).modified, qint16(0));
+}
+
+// A clipboard whose owner never answers is no empty clipboard: every way to paste leaves the
+// text, the selection and the modified flag as they were, and the next good transfer pastes.
+void TestAids::failedTransferChangesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("Edit > Paste") << "menu";
+    QTest::newRow("Ctrl+V") << "Ctrl+V";
+    QTest::newRow("Shift+Insert") << "Shift+Insert";
+}
+
+void TestAids::failedTransferChangesNothing()
+{
+    QFETCH(QString, how);
+
+    frmNotePad *window = editor->active();
+    TextArea *area = window->Text1;
+    area->setText("abcd");
+    area->setSelStart(1);
+    area->setSelLength(2);
+    workspace::stateOf(window).modified = 0;
+    editor->platform.clipboard = QStringLiteral("XY");
+    editor->platform.clipboardFails = true;
+
+    const auto paste = [&] {
+        if (how == QLatin1String("menu"))
+            window->mnuEPaste->trigger();
+        else if (how == QLatin1String("Ctrl+V"))
+            QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+        else
+            QTest::keyClick(area, Qt::Key_Insert, Qt::ShiftModifier);
+    };
+    paste();
+    QCOMPARE(area->text(), QByteArray("abcd"));
+    QCOMPARE(area->selStart(), 1);
+    QCOMPARE(area->selLength(), 2);
+    QCOMPARE(workspace::stateOf(window).modified, qint16(0));
+
+    editor->platform.clipboardFails = false;
+    paste();
+    QCOMPARE(area->text(), QByteArray("aXYd"));
+    QCOMPARE(workspace::stateOf(window).modified, qint16(-1));
 }
 
 // Keys typed into a document's text area: Ctrl+C and Ctrl+V run the Edit menu's commands (the

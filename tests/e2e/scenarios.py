@@ -2,6 +2,7 @@
 """The scenarios: each one takes a fresh Session and raises on the first thing that is wrong."""
 
 import os
+import time
 
 from harness import FRAME_TITLE, check, wait_until
 
@@ -265,3 +266,26 @@ def clipboard(s):
     wait_until(lambda: s.text_of("Untitled") == "hello worldpasted\r\nline", what="the pasted text")
     # Paste leaves the caret after the text with nothing selected.
     check(s.selection_of("Untitled") == (23, 0), f"after Paste: {s.selection_of('Untitled')}")
+
+
+@scenario
+def clipboard_owner_silent(s):
+    """A program that takes the clipboard and never answers: once the editor stops waiting, Paste
+    has left the selection as it was; the text of the next owner pastes as usual."""
+    s.start()
+    s.type("keep this", title=FRAME_TITLE)
+    s.keys("shift+Left", "shift+Left", "shift+Left", "shift+Left")
+    wait_until(lambda: s.selection_of("Untitled") == (5, 4), what="'this' selected")
+    owner = s.silent_clipboard_owner()
+    s.keys("ctrl+v")
+    check(owner.stdout.readline().startswith("request "), "Paste asked the clipboard's owner for nothing")
+    asked = time.monotonic()
+    # The editor waits for the owner on its only thread, so the first answer comes after Paste.
+    text = wait_until(lambda: s.text_of("Untitled"), timeout=60, what="the editor answering again")
+    print(f"the editor answered {time.monotonic() - asked:.1f} s after the unanswered request")
+    check(text == "keep this", f"after a Paste that got no answer: {text!r}")
+    check(s.selection_of("Untitled") == (5, 4), f"selection after it: {s.selection_of('Untitled')}")
+
+    s.set_clipboard(b"that")
+    s.keys("ctrl+v")
+    wait_until(lambda: s.text_of("Untitled") == "keep that", what="the next owner's text pasted")
