@@ -149,8 +149,8 @@ def close_prompts(s):
 
     s.choose("File", "x")
     box, text = s.message_box()
-    first = "Untitled" if "[Untitled]" in text else "Untitled:2"
-    second = "Untitled:2" if first == "Untitled" else "Untitled"
+    # The frame asks its windows oldest first: the start-up window, then Untitled:2.
+    first, second = "Untitled", "Untitled:2"
     check(text.startswith(f"The text in [{first}] has changed.") and
           text.endswith("Do you want to save the changes?"), f"first prompt: {text!r}")
     s.keys("alt+y")
@@ -161,8 +161,7 @@ def close_prompts(s):
     s.keys("Escape")
     wait_until(lambda: not s.find_all(s.app, "alert"), what="the prompt to close")
     written = read_bytes(target)
-    check(written == ("first" if first == "Untitled" else "second").encode() + b"\r\n",
-          f"Yes wrote {written!r}")
+    check(written == b"first\r\n", f"Yes wrote {written!r}")
     expect_captions(s, [target.upper(), second])
     check(s.running(), "Cancel ended the program")
 
@@ -178,8 +177,8 @@ def close_prompts(s):
                                what="the next prompt")[0]
         asked.append(text)
         s.keys("alt+n")
-    check(sorted(asked) == sorted(f"The text in [{c}] has changed.\nDo you want to save the changes?"
-                                  for c in (target.upper(), second)), f"prompts: {asked!r}")
+    check(asked == [f"The text in [{c}] has changed.\nDo you want to save the changes?"
+                    for c in (target.upper(), second)], f"prompts, oldest window first: {asked!r}")
     s.wait_exit()
     check(read_bytes(target) == written, "No wrote the file")
     check(os.listdir(s.files) == ["first.txt"], f"files: {os.listdir(s.files)}")
