@@ -438,7 +438,7 @@ void TestAids::aboutBoxLayout()
     aboutfrm *box = openAbout();
     QVERIFY(box);
     QCOMPARE(box->windowTitle(), QStringLiteral("About Zelvet text v1.0"));
-    // The design's twips, so that the checks hold at any screen scale.
+    // In twips, so that the checks hold at any screen scale.
     QCOMPARE(box->size(), QSize(px(4455), px(3255)));
     QCOMPARE(box->minimumSize(), box->maximumSize());
     QCOMPARE(box->pos(), QPoint(px(2235), px(3555)));

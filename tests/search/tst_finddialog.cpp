@@ -101,7 +101,7 @@ void TestFindDialog::dialogWindowAndControls()
     const Qt::WindowFlags flags = dialog->windowFlags();
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(flags & Qt::WindowCloseButtonHint);
-    // The design's twips, so that the checks hold at any screen scale.
+    // In twips, so that the checks hold at any screen scale.
     QCOMPARE(dialog->minimumSize(), QSize(px(4950), px(1395)));
     QCOMPARE(dialog->maximumSize(), QSize(px(4950), px(1395)));
     QCOMPARE(dialog->pos(), QPoint(px(2655), px(3585)));
