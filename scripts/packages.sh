@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the other scripts: installs the Debian packages that are missing.
 
-zelvet_build_packages=(cmake g++ qt6-base-dev libqscintilla2-qt6-dev libglib2.0-dev pkg-config)
+zelvet_build_packages=(cmake g++ qt6-base-dev libqscintilla2-qt6-dev libglib2.0-dev libxcb1-dev pkg-config)
 zelvet_test_packages=(xvfb xauth xdotool xclip dbus dbus-x11 at-spi2-core python3-pyatspi
                       desktop-file-utils appstream clang)
 zelvet_bench_packages=(libbenchmark-dev)

@@ -21,11 +21,12 @@ void CopySelection()
 
 void PasteClipboard()
 {
-    const QString text = platform::services().clipboardText();
+    // A transfer that failed is not an empty clipboard: the selection stays.
+    const std::optional<QString> text = platform::services().clipboardText();
     frmNotePad *window = workspace::ActiveDocument();
-    if (!window)
+    if (!window || !text)
         return;
-    window->Text1->setSelText(latin1Bytes(text));
+    window->Text1->setSelText(latin1Bytes(*text));
 }
 
 } // namespace aids

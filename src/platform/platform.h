@@ -40,7 +40,9 @@ public:
     // Shows the file dialog; the chosen full path, or nothing when the user cancelled.
     virtual std::optional<QString> fileDialog(FileDialogVariant variant, const QString &initialName) = 0;
 
-    virtual QString clipboardText() = 0;
+    // The clipboard's text, empty when it holds none; nothing when a transfer failed (an owner
+    // that took the clipboard and does not answer), which is not the same as no text.
+    virtual std::optional<QString> clipboardText() = 0;
     virtual void setClipboardText(const QString &text) = 0;
 
     // The display font families, in the order the system lists them.

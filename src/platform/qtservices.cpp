@@ -5,8 +5,14 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
 
 namespace platform {
 
@@ -29,6 +35,28 @@ QString displayText(const QString &text)
             ++i;
     }
     return shown;
+}
+
+template<typename Reply>
+using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
+
+// Whether some X client holds the CLIPBOARD selection; false off X11.
+bool clipboardHasX11Owner()
+{
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    static constexpr char name[] = "CLIPBOARD";
+    const XcbReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr),
+        &std::free);
+    if (!atom)
+        return false;
+    const XcbReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
+        &std::free);
+    return owner && owner->owner != XCB_NONE;
 }
 
 } // namespace
@@ -65,9 +93,19 @@ int QtServices::messageBox(const QString &text, int style, const QString &title)
     }
 }
 
-QString QtServices::clipboardText()
+std::optional<QString> QtServices::clipboardText()
 {
-    return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QMimeData *data = clipboard->mimeData(QClipboard::Clipboard);
+    if (!data)
+        return QString();
+    // Qt's X11 clipboard turns an owner that never answers (it gives up after five seconds per
+    // request) into a clipboard with no formats, which reads as no text. An owner that answers
+    // lists at least TARGETS, so an owner with no formats is a failed transfer. Asking for the
+    // formats first also spares the two further time-outs that text() would wait through.
+    if (!clipboard->ownsClipboard() && data->formats().isEmpty() && clipboardHasX11Owner())
+        return std::nullopt;
+    return data->text();
 }
 
 void QtServices::setClipboardText(const QString &text)

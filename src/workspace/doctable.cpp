@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct DocTable
 {
     std::vector<QPointer<frmNotePad>> windows;
     std::vector<DocState> states;
+    // Every slot below this one was open when AcquireDocSlot last looked and has not been handed
+    // out by docStates() since, so it cannot have closed: a full table is reached in linear time.
+    size_t firstUnseen = 1;
 };
 
 DocTable &table()
@@ -42,6 +46,7 @@ void CreateDocTable()
 {
     table().windows.clear();
     table().states.clear();
+    table().firstUnseen = 1;
     resize(1);
 }
 
@@ -59,6 +64,8 @@ frmNotePad *docWindows(int slot)
 DocState &docStates(int slot)
 {
     Q_ASSERT(slot >= 1 && slot <= upperBound());
+    // The caller may change the flags through the reference.
+    table().firstUnseen = std::min(table().firstUnseen, size_t(slot));
     return table().states[size_t(slot)];
 }
 
@@ -69,29 +76,31 @@ void setDocWindow(int slot, frmNotePad *window)
 
 qint16 AcquireDocSlot()
 {
-    const int count = upperBound();
-    for (int i = 1; i <= count; ++i) {
-        if (docStates(i).closed != 0) {
-            docStates(i).closed = 0;
+    DocTable &t = table();
+    const size_t count = t.states.size() - 1;
+    for (size_t i = t.firstUnseen; i <= count; ++i) {
+        if (t.states[i].closed != 0) {
+            t.states[i].closed = 0;
+            t.firstUnseen = i + 1;
             return qint16(i);
         }
     }
-    if (count >= kMaxSlots) {
+    t.firstUnseen = count + 1;
+    if (count >= size_t(kMaxSlots)) {
         platform::MessageBox(QStringLiteral("Too many documents are open. Close one and try again."),
                              platform::kExclamation);
         return 0;
     }
-    resize(count + 1);
+    resize(int(count) + 1);
     return qint16(count + 1);
 }
 
 qint16 HasOpenDocuments()
 {
-    for (int i = 1; i <= upperBound(); ++i) {
-        if (docStates(i).closed == 0)
-            return -1;
-    }
-    return 0;
+    const std::vector<DocState> &states = table().states;
+    const bool anyOpen = std::any_of(states.begin() + 1, states.end(),
+                                     [](const DocState &state) { return state.closed == 0; });
+    return anyOpen ? -1 : 0;
 }
 
 void NewDocument()
@@ -114,7 +123,7 @@ qint16 slotOf(const frmNotePad *window)
 bool isOpen(const frmNotePad *window)
 {
     const qint16 slot = slotOf(window);
-    return slot != 0 && docStates(slot).closed == 0;
+    return slot != 0 && table().states[size_t(slot)].closed == 0;
 }
 
 DocState &stateOf(const frmNotePad *window)

@@ -20,7 +20,8 @@ void CreateDocTable();
 // The highest slot number.
 qint16 upperBound();
 
-// Entries 1 to upperBound(); the window of a closed slot is gone (null).
+// Entries 1 to upperBound(); the window of a closed slot is gone (null). A DocState reference
+// holds only until the next AcquireDocSlot(), which may move the records.
 frmNotePad *docWindows(int slot);
 DocState &docStates(int slot);
 void setDocWindow(int slot, frmNotePad *window);

@@ -7,7 +7,10 @@
 #include "workspace/twips.h"
 #include "workspace/icons.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMdiArea>
@@ -38,6 +41,57 @@ QMenu *addMenu(QWidget *owner, QList<QMenu *> &menus, const QString &name, const
     return menu;
 }
 
+// Qt's accessible MDI window takes its name from the title with every "[*]" removed, so a file
+// named star[*].txt would be read out as STAR.TXT. This one reads the caption exactly and is
+// otherwise the same: the text area as its one child, the window's own states.
+class DocumentWindowAccessible final : public QAccessibleWidget
+{
+public:
+    explicit DocumentWindowAccessible(frmNotePad *window)
+        : QAccessibleWidget(window, QAccessible::Window)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name ? document()->caption() : QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        const frmNotePad *w = document();
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focusable = true;
+        const QWidget *focus = QApplication::focusWidget();
+        state.focused = focus == w || w->isAncestorOf(focus);
+        state.movable = state.sizeable = !w->isMaximized();
+        if (const QWidget *workspace = w->parentWidget())
+            state.offscreen = !workspace->contentsRect().contains(w->geometry());
+        return state;
+    }
+
+    int childCount() const override { return document()->widget() ? 1 : 0; }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        QWidget *content = document()->widget();
+        return index == 0 && content ? QAccessible::queryAccessibleInterface(content) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child->object() && child->object() == document()->widget() ? 0 : -1;
+    }
+
+private:
+    frmNotePad *document() const { return static_cast<frmNotePad *>(object()); }
+};
+
+QAccessibleInterface *documentWindowAccessible(const QString &className, QObject *object)
+{
+    auto *window = className == QLatin1String("frmNotePad") ? qobject_cast<frmNotePad *>(object) : nullptr;
+    return window ? new DocumentWindowAccessible(window) : nullptr;
+}
 
 } // namespace
 
@@ -55,6 +109,8 @@ QString menuText(const QString &caption)
 frmNotePad::frmNotePad(QWidget *viewport)
     : QMdiSubWindow(viewport)
 {
+    static const bool accessibleInstalled = (QAccessible::installFactory(&documentWindowAccessible), true);
+    Q_UNUSED(accessibleInstalled);
     setObjectName(QStringLiteral("frmNotePad"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(programIcon(QStringLiteral("document")));

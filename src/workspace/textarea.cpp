@@ -178,8 +178,10 @@ void TextArea::cut()
 
 void TextArea::paste()
 {
-    if (!isReadOnly())
-        setSelText(latin1Bytes(platform::services().clipboardText()));
+    if (isReadOnly())
+        return;
+    if (const std::optional<QString> text = platform::services().clipboardText())
+        setSelText(latin1Bytes(*text));
 }
 
 void TextArea::focusInEvent(QFocusEvent *event)

@@ -4,6 +4,7 @@
 #include "editorfixture.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
+#include "workspace/textarea.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -135,6 +136,8 @@ private slots:
     void everyMenuCommandHasAKeyboardPath();
     void dialogTabOrder_data();
     void dialogTabOrder();
+    void documentWindowReadsItsCaptionExactly_data();
+    void documentWindowReadsItsCaptionExactly();
 
 private:
     // Opens the window a row names and returns it.
@@ -229,6 +232,42 @@ void tst_accessibility::dialogTabOrder()
     if (auto *findWhat = window->findChild<QLineEdit *>(QStringLiteral("Text1")))
         QTest::keyClick(findWhat, Qt::Key_X); // enables the Find button
     QCOMPARE(tabOrder(window), order);
+}
+
+// Captions are paths: the screen reader reads one exactly as the title bar shows it.
+void tst_accessibility::documentWindowReadsItsCaptionExactly_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("title marker") << QStringLiteral("/TMP/STAR[*].TXT");
+    QTest::newRow("two markers") << QStringLiteral("/TMP/[*][*]");
+    QTest::newRow("ampersand") << QStringLiteral("/HOME/R&D/A.TXT");
+    QTest::newRow("untitled") << QStringLiteral("Untitled");
+}
+
+void tst_accessibility::documentWindowReadsItsCaptionExactly()
+{
+    QFETCH(QString, caption);
+    frmNotePad *document = editor->active();
+    document->setCaption(caption);
+
+    // Found by walking the frame's tree, as a screen reader does, with the text area inside.
+    QAccessibleInterface *found = nullptr;
+    const std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
+        if (found || depth > 64)
+            return;
+        if (node->role() == QAccessible::Window && node->object() == document)
+            found = node;
+        for (int i = 0; i < node->childCount(); ++i) {
+            if (QAccessibleInterface *child = node->child(i))
+                walk(child, depth + 1);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(editor->frame()), 0);
+    QVERIFY(found);
+    QCOMPARE(found->text(QAccessible::Name), caption);
+    QCOMPARE(found->childCount(), 1);
+    QCOMPARE(found->child(0)->object(), document->Text1);
+    QVERIFY(!found->state().invisible);
 }
 
 QTEST_MAIN(tst_accessibility)

@@ -6,6 +6,7 @@
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
 #include "workspace/textarea.h"
+#include "workspace/twips.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -16,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QtTest>
 
 #include <optional>
@@ -34,6 +34,8 @@ private slots:
     void paste_data();
     void paste();
     void copyAndPasteAcrossWindows();
+    void failedTransferChangesNothing_data();
+    void failedTransferChangesNothing();
     void editKeys_data();
     void editKeys();
 
@@ -208,6 +210,50 @@ void TestAids::copyAndPasteAcrossWindows()
     QCOMPARE(workspace::stateOf(target).modified, qint16(-1));
     QCOMPARE(source->Text1->text(), QByteArray("from the first"));
     QCOMPARE(workspace::stateOf(source).modified, qint16(0));
+}
+
+// A clipboard whose owner never answers is no empty clipboard: every way to paste leaves the
+// text, the selection and the modified flag as they were, and the next good transfer pastes.
+void TestAids::failedTransferChangesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+
+    QTest::newRow("Edit > Paste") << "menu";
+    QTest::newRow("Ctrl+V") << "Ctrl+V";
+    QTest::newRow("Shift+Insert") << "Shift+Insert";
+}
+
+void TestAids::failedTransferChangesNothing()
+{
+    QFETCH(QString, how);
+
+    frmNotePad *window = editor->active();
+    TextArea *area = window->Text1;
+    area->setText("abcd");
+    area->setSelStart(1);
+    area->setSelLength(2);
+    workspace::stateOf(window).modified = 0;
+    editor->platform.clipboard = QStringLiteral("XY");
+    editor->platform.clipboardFails = true;
+
+    const auto paste = [&] {
+        if (how == QLatin1String("menu"))
+            window->mnuEPaste->trigger();
+        else if (how == QLatin1String("Ctrl+V"))
+            QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
+        else
+            QTest::keyClick(area, Qt::Key_Insert, Qt::ShiftModifier);
+    };
+    paste();
+    QCOMPARE(area->text(), QByteArray("abcd"));
+    QCOMPARE(area->selStart(), 1);
+    QCOMPARE(area->selLength(), 2);
+    QCOMPARE(workspace::stateOf(window).modified, qint16(0));
+
+    editor->platform.clipboardFails = false;
+    paste();
+    QCOMPARE(area->text(), QByteArray("aXYd"));
+    QCOMPARE(workspace::stateOf(window).modified, qint16(-1));
 }
 
 // Keys typed into a document's text area: Ctrl+C and Ctrl+V run the Edit menu's commands (the
@@ -392,9 +438,10 @@ void TestAids::aboutBoxLayout()
     aboutfrm *box = openAbout();
     QVERIFY(box);
     QCOMPARE(box->windowTitle(), QStringLiteral("About Zelvet text v1.0"));
-    QCOMPARE(box->size(), QSize(297, 217));
+    // In twips, so that the checks hold at any screen scale.
+    QCOMPARE(box->size(), QSize(px(4455), px(3255)));
     QCOMPARE(box->minimumSize(), box->maximumSize());
-    QCOMPARE(box->pos(), QPoint(149, 237));
+    QCOMPARE(box->pos(), QPoint(px(2235), px(3555)));
     const Qt::WindowFlags flags = box->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
@@ -410,9 +457,10 @@ void TestAids::aboutBoxLayout()
         QRect geometry;
     };
     const Place places[] = {
-        {"Image1", {8, 8, 32, 32}},      {"Label1", {88, 8, 121, 33}},  {"Image2", {256, 8, 32, 32}},
-        {"Label2", {104, 40, 193, 33}},  {"Frame1", {0, 72, 297, 9}},   {"Text1", {0, 88, 297, 81}},
-        {"Frame2", {0, 168, 297, 49}},   {"Command1", {80, 184, 129, 25}},
+        {"Image1", twipsRect(120, 120, 480, 480)},      {"Label1", twipsRect(1320, 120, 1815, 495)},
+        {"Image2", twipsRect(3840, 120, 480, 480)},     {"Label2", twipsRect(1560, 600, 2895, 495)},
+        {"Frame1", twipsRect(0, 1080, 4455, 135)},      {"Text1", twipsRect(0, 1320, 4455, 1215)},
+        {"Frame2", twipsRect(0, 2520, 4455, 735)},      {"Command1", twipsRect(1200, 2760, 1935, 375)},
     };
     for (const Place &place : places) {
         auto *control = box->findChild<QWidget *>(QLatin1String(place.name));
@@ -428,24 +476,17 @@ void TestAids::aboutBoxLayout()
     // The button lies over the band, not under it.
     QCOMPARE(box->childAt(box->Command1->geometry().center()), box->Command1);
 
-    // Label2 wraps so that "Version 1.0" has the second line to itself, inside the label.
-    const QString text = box->Label2->text();
-    QCOMPARE(text.size(), 67);
-    QTextLayout layout(text, box->Label2->font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    QStringList lines;
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(box->Label2->contentsRect().width());
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-        height += line.height();
-    }
-    layout.endLayout();
-    QCOMPARE(lines, (QStringList{QStringLiteral("For Windows95"), QStringLiteral("Version 1.0")}));
-    QVERIFY(height <= box->Label2->height());
+    // Label2 wraps so that "Version 1.0" has the second line to itself, inside the label: it
+    // draws just what a label of the same place showing the two lines unwrapped draws.
+    QLabel twoLines(QStringLiteral("For Windows95\nVersion 1.0"), box);
+    twoLines.setGeometry(box->Label2->geometry());
+    twoLines.setAlignment(box->Label2->alignment());
+    twoLines.setFont(box->Label2->font());
+    const QImage drawn = box->Label2->grab().toImage();
+    QCOMPARE(drawn, twoLines.grab().toImage());
+    twoLines.setText(QStringLiteral("For Windows95 Version 1.0")); // the comparison sees the text
+    QVERIFY(drawn != twoLines.grab().toImage());
+    QVERIFY(box->Label2->heightForWidth(box->Label2->width()) <= box->Label2->height());
 
     // Tab order: the button first, then the credits, then back.
     QCOMPARE(box->focusWidget(), box->Command1);

@@ -410,6 +410,14 @@ class Session:
                          stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL).communicate(data, timeout=5)
 
+    def silent_clipboard_owner(self):
+        """Starts a program that takes the X clipboard and never answers for it; returns it once
+        it holds the clipboard. It prints "request TARGET" for each request it ignores."""
+        owner = subprocess.Popen([os.environ["ZELVET_SILENT_OWNER"]], env=self.env, stdout=subprocess.PIPE,
+                                 text=True, preexec_fn=_die_with_parent)
+        check(owner.stdout.readline().strip() == "owner", "the silent owner did not take the clipboard")
+        return owner
+
     def settings_files(self):
         found = []
         for folder, _, names in os.walk(self.config):

@@ -2,6 +2,7 @@
 """The scenarios: each one takes a fresh Session and raises on the first thing that is wrong."""
 
 import os
+import time
 
 from harness import FRAME_TITLE, check, wait_until
 
@@ -148,8 +149,8 @@ def close_prompts(s):
 
     s.choose("File", "x")
     box, text = s.message_box()
-    first = "Untitled" if "[Untitled]" in text else "Untitled:2"
-    second = "Untitled:2" if first == "Untitled" else "Untitled"
+    # The frame asks its windows oldest first: the start-up window, then Untitled:2.
+    first, second = "Untitled", "Untitled:2"
     check(text.startswith(f"The text in [{first}] has changed.") and
           text.endswith("Do you want to save the changes?"), f"first prompt: {text!r}")
     s.keys("alt+y")
@@ -160,8 +161,7 @@ def close_prompts(s):
     s.keys("Escape")
     wait_until(lambda: not s.find_all(s.app, "alert"), what="the prompt to close")
     written = read_bytes(target)
-    check(written == ("first" if first == "Untitled" else "second").encode() + b"\r\n",
-          f"Yes wrote {written!r}")
+    check(written == b"first\r\n", f"Yes wrote {written!r}")
     expect_captions(s, [target.upper(), second])
     check(s.running(), "Cancel ended the program")
 
@@ -177,8 +177,8 @@ def close_prompts(s):
                                what="the next prompt")[0]
         asked.append(text)
         s.keys("alt+n")
-    check(sorted(asked) == sorted(f"The text in [{c}] has changed.\nDo you want to save the changes?"
-                                  for c in (target.upper(), second)), f"prompts: {asked!r}")
+    check(asked == [f"The text in [{c}] has changed.\nDo you want to save the changes?"
+                    for c in (target.upper(), second)], f"prompts, oldest window first: {asked!r}")
     s.wait_exit()
     check(read_bytes(target) == written, "No wrote the file")
     check(os.listdir(s.files) == ["first.txt"], f"files: {os.listdir(s.files)}")
@@ -265,3 +265,26 @@ def clipboard(s):
     wait_until(lambda: s.text_of("Untitled") == "hello worldpasted\r\nline", what="the pasted text")
     # Paste leaves the caret after the text with nothing selected.
     check(s.selection_of("Untitled") == (23, 0), f"after Paste: {s.selection_of('Untitled')}")
+
+
+@scenario
+def clipboard_owner_silent(s):
+    """A program that takes the clipboard and never answers: once the editor stops waiting, Paste
+    has left the selection as it was; the text of the next owner pastes as usual."""
+    s.start()
+    s.type("keep this", title=FRAME_TITLE)
+    s.keys("shift+Left", "shift+Left", "shift+Left", "shift+Left")
+    wait_until(lambda: s.selection_of("Untitled") == (5, 4), what="'this' selected")
+    owner = s.silent_clipboard_owner()
+    s.keys("ctrl+v")
+    check(owner.stdout.readline().startswith("request "), "Paste asked the clipboard's owner for nothing")
+    asked = time.monotonic()
+    # The editor waits for the owner on its only thread, so the first answer comes after Paste.
+    text = wait_until(lambda: s.text_of("Untitled"), timeout=60, what="the editor answering again")
+    print(f"the editor answered {time.monotonic() - asked:.1f} s after the unanswered request")
+    check(text == "keep this", f"after a Paste that got no answer: {text!r}")
+    check(s.selection_of("Untitled") == (5, 4), f"selection after it: {s.selection_of('Untitled')}")
+
+    s.set_clipboard(b"that")
+    s.keys("ctrl+v")
+    wait_until(lambda: s.text_of("Untitled") == "keep that", what="the next owner's text pasted")

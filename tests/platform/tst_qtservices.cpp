@@ -7,10 +7,12 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -89,6 +91,8 @@ private slots:
     void dialogNames();
     void dialogStartsInCurrentFolderWithGivenName();
     void waitCursorComesBackAfterNesting();
+    void clipboardOffX11_data();
+    void clipboardOffX11();
 
 private:
     platform::QtServices qt;
@@ -271,6 +275,40 @@ void QtServicesTest::waitCursorComesBackAfterNesting()
     const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     qt.setWaitCursor(false);
     QCOMPARE(shape(), Qt::IBeamCursor);
+}
+
+// Without X11 there is no owner to wait for: no text is an empty string, never a failed transfer.
+void QtServicesTest::clipboardOffX11_data()
+{
+    QTest::addColumn<QString>("holds");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("nothing") << "nothing" << QString();
+    QTest::newRow("an image only") << "image" << QString();
+    QTest::newRow("empty text") << "text" << QString();
+    QTest::newRow("text as it is") << "text" << QStringLiteral(u"a\r\nb\0\u00e9\u20ac");
+}
+
+void QtServicesTest::clipboardOffX11()
+{
+    QFETCH(QString, holds);
+    QFETCH(QString, text);
+
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("left over"));
+    if (holds == QLatin1String("nothing")) {
+        clipboard->clear();
+    } else if (holds == QLatin1String("image")) {
+        QImage image(2, 2, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        clipboard->setImage(image);
+    } else {
+        qt.setClipboardText(text);
+    }
+
+    const std::optional<QString> read = qt.clipboardText();
+    QVERIFY(read.has_value());
+    QCOMPARE(*read, text);
 }
 
 QTEST_MAIN(QtServicesTest)

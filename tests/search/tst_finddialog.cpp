@@ -8,6 +8,7 @@
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
 #include "workspace/textarea.h"
+#include "workspace/twips.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +36,7 @@ private slots:
     void tabOrderAndAccessKeys();
     void findNextBeforeAnySearchOpensTheDialog();
     void findButtonFollowsTheBox();
+    void selectionSeedsAFreshSearch_data();
     void selectionSeedsAFreshSearch();
     void dismissal_data();
     void dismissal();
@@ -99,9 +101,10 @@ void TestFindDialog::dialogWindowAndControls()
     const Qt::WindowFlags flags = dialog->windowFlags();
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(flags & Qt::WindowCloseButtonHint);
-    QCOMPARE(dialog->minimumSize(), QSize(330, 93));
-    QCOMPARE(dialog->maximumSize(), QSize(330, 93));
-    QCOMPARE(dialog->pos(), QPoint(177, 239));
+    // In twips, so that the checks hold at any screen scale.
+    QCOMPARE(dialog->minimumSize(), QSize(px(4950), px(1395)));
+    QCOMPARE(dialog->maximumSize(), QSize(px(4950), px(1395)));
+    QCOMPARE(dialog->pos(), QPoint(px(2655), px(3585)));
     QVERIFY(dialog->font().bold());
     QCOMPARE(dialog->font().pointSizeF(), 8.25);
 
@@ -125,8 +128,8 @@ void TestFindDialog::dialogWindowAndControls()
     QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("Text1")), dialog->Text1);
     QCOMPARE(dialog->optDirection[0]->parentWidget(), dialog->Frame1);
     QCOMPARE(dialog->optDirection[1]->parentWidget(), dialog->Frame1);
-    QCOMPARE(dialog->Text1->geometry(), QRect(80, 8, 161, 25));
-    QCOMPARE(dialog->cmdcancel->geometry(), QRect(248, 40, 72, 24));
+    QCOMPARE(dialog->Text1->geometry(), twipsRect(1200, 120, 2415, 375));
+    QCOMPARE(dialog->cmdcancel->geometry(), twipsRect(3720, 600, 1092, 372));
     QVERIFY(dialog->cmdFind->isDefault());
 
     // A new dialog with the direction Down and an empty state.
@@ -191,28 +194,49 @@ void TestFindDialog::findButtonFollowsTheBox()
     QVERIFY(!dialog->cmdFind->isEnabled());
 }
 
+// Rows: the text, the selection, what the Find box then holds, and where Find goes next.
+void TestFindDialog::selectionSeedsAFreshSearch_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("findWhat");
+    QTest::addColumn<int>("next");
+
+    QTest::newRow("plain letters") << QByteArray("abcabc") << 1 << 2 << QStringLiteral("bc") << 4;
+    QTest::newRow("Latin-1 letters, each as it is")
+        << QByteArray("x\xc0\xe9\xfe\xd7\xa0 \xc0\xe9\xfe\xd7\xa0") << 1 << 5
+        << QStringLiteral(u"\u00c0\u00e9\u00fe\u00d7\u00a0") << 7;
+}
+
 void TestFindDialog::selectionSeedsAFreshSearch()
 {
-    area()->setText("abcabc");
-    area()->setSelStart(1);
-    area()->setSelLength(2);
-    search::state().lastMatchStart = 1;
+    QFETCH(QByteArray, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, findWhat);
+    QFETCH(int, next);
+
+    area()->setText(text);
+    area()->setSelStart(start);
+    area()->setSelLength(length);
+    search::state().lastMatchStart = start;
 
     frmFind *dialog = openFind();
     QVERIFY(dialog);
-    QCOMPARE(dialog->Text1->text(), QStringLiteral("bc"));
+    QCOMPARE(dialog->Text1->text(), findWhat);
     QVERIFY(dialog->cmdFind->isEnabled());
     QVERIFY(search::state().findText.isEmpty()); // Search > Find stores nothing itself
 
     QTest::keyClick(dialog->Text1, Qt::Key_Return);
-    QCOMPARE(search::state().findText, QStringLiteral("bc"));
-    QCOMPARE(area()->selStart(), 1);
-    QCOMPARE(area()->selLength(), 2);
+    QCOMPARE(search::state().findText, findWhat);
+    QCOMPARE(area()->selStart(), start);
+    QCOMPARE(area()->selLength(), length);
     QVERIFY(dialog->isVisible());
 
     QTest::mouseClick(dialog->cmdFind, Qt::LeftButton);
-    QCOMPARE(area()->selStart(), 4);
-    QCOMPARE(area()->selLength(), 2);
+    QCOMPARE(area()->selStart(), next);
+    QCOMPARE(area()->selLength(), length);
     QVERIFY(editor->platform.messages.isEmpty());
 }
 
@@ -415,8 +439,10 @@ void TestFindDialog::oneDialogAtMost()
     area()->setText("one two");
     frmFind *dialog = openFind();
     QVERIFY(dialog);
-    QTest::keyClick(dialog->Text1, Qt::Key_Return); // nothing to find: clears freshSearch
-    search::state().freshSearch = 0;
+    QTest::keyClicks(dialog->Text1, QStringLiteral("one"));
+    QTest::keyClick(dialog->Text1, Qt::Key_Return); // a search: no longer fresh
+    QCOMPARE(area()->selLength(), 3);
+    QCOMPARE(search::state().freshSearch, qint16(0));
 
     focusDocument();
     area()->setSelStart(4);

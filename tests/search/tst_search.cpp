@@ -131,6 +131,7 @@ void TestSearch::searchNext_data()
     QTest::newRow("without fresh search it moves on") << abcabc << "bc" << 0 << 1 << 1 << 2 << 1 << 0 << "4 -";
     QTest::newRow("caret off lastMatchStart counts itself") << abcabc << "bc" << 0 << 1 << 1 << 0 << 0 << 0 << "1 4";
     QTest::newRow("Latin-1 letters fold") << QStringLiteral(u"ÉTÉ été").toLatin1() << QStringLiteral(u"été") << 0 << 1 << 0 << 0 << 0 << -1 << "0 4 -";
+    QTest::newRow("thorn, the last letter that folds") << QStringLiteral(u"xÞ þ").toLatin1() << QStringLiteral(u"þ") << 0 << 1 << 0 << 0 << 0 << -1 << "1 3 -";
     QTest::newRow("division and multiplication signs stay apart") << QStringLiteral(u"×").toLatin1() << QStringLiteral(u"÷") << 0 << 1 << 0 << 0 << 0 << -1 << "-";
     QTest::newRow("y with diaeresis has no upper case here") << QStringLiteral(u"?ÿ").toLatin1() << QStringLiteral(u"Ÿ") << 0 << 1 << 0 << 0 << 0 << -1 << "-";
     QTest::newRow("beyond Latin-1 is not a question mark") << QByteArray("a?b") << QStringLiteral(u"a€b") << 1 << 1 << 0 << 0 << 0 << -1 << "-";

@@ -38,6 +38,8 @@ public:
     QList<Message> messages;
     QList<FileDialogShown> fileDialogs;
     QString clipboard;
+    // Set, reading the clipboard fails as with an owner that does not answer.
+    bool clipboardFails = false;
     QStringList fonts{QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")};
     int waitDepth = 0;
     int waitCalls = 0;
@@ -45,7 +47,10 @@ public:
 
     int messageBox(const QString &text, int style, const QString &title) override;
     std::optional<QString> fileDialog(platform::FileDialogVariant variant, const QString &initialName) override;
-    QString clipboardText() override { return clipboard; }
+    std::optional<QString> clipboardText() override
+    {
+        return clipboardFails ? std::nullopt : std::optional<QString>(clipboard);
+    }
     void setClipboardText(const QString &text) override { clipboard = text; }
     QStringList displayFonts() override { return fonts; }
     void setWaitCursor(bool wait) override;

@@ -24,7 +24,7 @@ private slots:
     void slotsReused();
     void newDocumentStartsUnmodifiedInReusedSlot();
     void lastCloseKeepsTableSize();
-    void slotTextReachesState();
+    void windowReachesItsOwnRecord();
     void fullTableRefusesAndSays();
 
 private:
@@ -113,13 +113,25 @@ void TestDocTable::lastCloseKeepsTableSize()
     QCOMPARE(upperBound(), qint16(3));
 }
 
-void TestDocTable::slotTextReachesState()
+// The change rule and the close rule reach the window's own record through its slot number
+// text, also past one digit.
+void TestDocTable::windowReachesItsOwnRecord()
 {
-    NewDocument();
-    frmNotePad *second = docWindows(2);
-    QCOMPARE(second->slotText(), QStringLiteral("2"));
-    QCOMPARE(&stateOf(second), &docStates(2));
+    for (int i = 0; i < 10; ++i)
+        NewDocument();
+    QCOMPARE(upperBound(), qint16(11));
+    frmNotePad *eleventh = docWindows(11);
+    QCOMPARE(eleventh->slotText(), QStringLiteral("11"));
+    QCOMPARE(slotOf(eleventh), qint16(11));
     QCOMPARE(slotOf(nullptr), qint16(0));
+
+    eleventh->Text1->setText("typed");
+    QVERIFY(docWindows(10)->close());
+    for (int slot = 1; slot <= 11; ++slot) {
+        QCOMPARE(docStates(slot).modified, qint16(slot == 11 ? -1 : 0));
+        QCOMPARE(docStates(slot).closed, qint16(slot == 10 ? -1 : 0));
+    }
+    QVERIFY(isOpen(eleventh));
 }
 
 void TestDocTable::fullTableRefusesAndSays()
@@ -139,9 +151,15 @@ void TestDocTable::fullTableRefusesAndSays()
     QCOMPARE(int(editor->frame()->documentWindows().size()), windows);
     QCOMPARE(editor->platform.messages.size(), 2);
 
-    // Freeing one makes room again.
+    // Freeing slots makes room again, the lowest first, whichever was freed first.
     docStates(32767).closed = -1;
+    docStates(40).closed = -1;
+    QCOMPARE(AcquireDocSlot(), qint16(40));
+    docStates(7).closed = -1;
+    QCOMPARE(AcquireDocSlot(), qint16(7));
     QCOMPARE(AcquireDocSlot(), qint16(32767));
+    QCOMPARE(AcquireDocSlot(), qint16(0));
+    QCOMPARE(upperBound(), qint16(32767));
 }
 
 QTEST_MAIN(TestDocTable)
