@@ -198,17 +198,18 @@ void TestStartup::namedFilesOpen()
 
 void TestStartup::listedFileKeepsItsPlace()
 {
-    // A stored list that already names the second file: it stays where it is, once.
+    // The stored list already names the first file: it stays where it is, once, and the second
+    // goes on top.
     const QString alpha = m_files.filePath(QStringLiteral("Alpha.txt"));
     const QString beta = m_files.filePath(QStringLiteral("beta.txt"));
     recent::WriteSetting(application(), section(), QStringLiteral("RecentFile1"), beta);
 
-    editor->start({alpha, beta});
+    editor->start({beta, alpha});
     QCOMPARE(storedPaths(), (QStringList{alpha, beta}));
     QCOMPARE(shownRecentItems(editor->frame()->mnuRecentFile), (QStringList{alpha, beta}));
     for (int slot = 1; slot <= 2; ++slot)
         QCOMPARE(shownRecentItems(editor->window(slot)->mnuRecentFile), (QStringList{alpha, beta}));
-    QCOMPARE(editor->window(2)->Text1->text(), QStringLiteral("beta\r\n"));
+    QCOMPARE(editor->window(1)->Text1->text(), QStringLiteral("beta\r\n"));
 }
 
 QTEST_MAIN(TestStartup)
