@@ -26,14 +26,20 @@ def machine():
     return f"{cpu}, {os.cpu_count()} threads, {platform.system()} {platform.release()}"
 
 
+def probe_runs(path):
+    """The lines of startup_probe, one tuple of figures per run; None when the file is missing."""
+    if not os.path.exists(path):
+        return None
+    with open(path) as lines:
+        return [tuple(float(x) for x in line.split()) for line in lines if line.strip()]
+
+
 def startup(folder):
     figures = {}
     for peer in PEERS:
-        path = os.path.join(folder, f"startup-{peer}.txt")
-        if not os.path.exists(path):
+        runs = probe_runs(os.path.join(folder, f"startup-{peer}.txt"))
+        if runs is None:
             continue
-        with open(path) as lines:
-            runs = [tuple(float(x) for x in line.split()) for line in lines if line.strip()]
         figures[peer] = (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs) / 1024,
                          len(runs))
     return figures
@@ -132,11 +138,7 @@ def print_large_file(folder):
     peers = {"zelvet": "zelvet-text", "kwrite": "KWrite", "l3afpad": "l3afpad"}
     figures = {}
     for peer in peers:
-        path = os.path.join(folder, f"large-{peer}.txt")
-        if not os.path.exists(path):
-            continue
-        with open(path) as lines:
-            runs = [tuple(float(x) for x in line.split()) for line in lines if line.strip()]
+        runs = probe_runs(os.path.join(folder, f"large-{peer}.txt"))
         if runs:
             figures[peer] = (statistics.median(r[0] for r in runs), statistics.median(r[2] for r in runs),
                              statistics.median(r[1] for r in runs) / 1024, len(runs))

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -35,11 +36,14 @@ long rssKiB(pid_t pid)
     return -1;
 }
 
-// Waits for a top-level window (not a popup) to be mapped; false after timeoutMs.
-bool waitForMap(xcb_connection_t *connection, int timeoutMs, xcb_window_t *window)
+// Polls the connection until match(event) decides: true when found, false to give up, nothing to
+// go on. tick() runs before each poll. False after timeoutMs or when the connection fails.
+template <typename Match, typename Tick>
+bool waitFor(xcb_connection_t *connection, int timeoutMs, Match match, Tick tick)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
+        tick();
         xcb_generic_event_t *event = xcb_poll_for_event(connection);
         if (!event) {
             if (xcb_connection_has_error(connection))
@@ -47,15 +51,25 @@ bool waitForMap(xcb_connection_t *connection, int timeoutMs, xcb_window_t *windo
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             continue;
         }
-        const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
-        const bool mapped = (event->response_type & ~0x80) == XCB_MAP_NOTIFY && !map->override_redirect;
-        if (mapped)
-            *window = map->window;
+        const std::optional<bool> verdict = match(event);
         std::free(event);
-        if (mapped)
-            return true;
+        if (verdict)
+            return *verdict;
     }
     return false;
+}
+
+// Waits for a top-level window (not a popup) to be mapped; false after timeoutMs.
+bool waitForMap(xcb_connection_t *connection, int timeoutMs, xcb_window_t *window)
+{
+    const auto mapped = [window](const xcb_generic_event_t *event) -> std::optional<bool> {
+        const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event);
+        if ((event->response_type & ~0x80) != XCB_MAP_NOTIFY || map->override_redirect)
+            return std::nullopt;
+        *window = map->window;
+        return true;
+    };
+    return waitFor(connection, timeoutMs, mapped, [] {});
 }
 
 xcb_atom_t atom(xcb_connection_t *connection, const char *name)
@@ -73,48 +87,38 @@ bool waitForPong(xcb_connection_t *connection, xcb_window_t window, int timeoutM
 {
     const xcb_atom_t protocols = atom(connection, "WM_PROTOCOLS");
     const xcb_atom_t ping = atom(connection, "_NET_WM_PING");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     auto nextPing = std::chrono::steady_clock::now();
     uint32_t stamp = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (std::chrono::steady_clock::now() >= nextPing) {
-            xcb_client_message_event_t message{};
-            message.response_type = XCB_CLIENT_MESSAGE;
-            message.format = 32;
-            message.window = window;
-            message.type = protocols;
-            message.data.data32[0] = ping;
-            message.data.data32[1] = ++stamp;
-            message.data.data32[2] = window;
-            xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
-            xcb_flush(connection);
-            // One ping waits in the queue until the program reads it; later ones only cover a
-            // window that was not yet ready to take it.
-            nextPing += std::chrono::milliseconds(250);
-        }
-        xcb_generic_event_t *event = xcb_poll_for_event(connection);
-        if (!event) {
-            if (xcb_connection_has_error(connection))
-                return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            continue;
-        }
+    const auto sendPing = [&] {
+        if (std::chrono::steady_clock::now() < nextPing)
+            return;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols;
+        message.data.data32[0] = ping;
+        message.data.data32[1] = ++stamp;
+        message.data.data32[2] = window;
+        xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+        xcb_flush(connection);
+        // One ping waits in the queue until the program reads it; later ones only cover a window
+        // that was not yet ready to take it.
+        nextPing += std::chrono::milliseconds(250);
+    };
+    const auto answered = [&](const xcb_generic_event_t *event) -> std::optional<bool> {
         const uint8_t type = event->response_type & ~0x80;
-        bool answered = false;
-        bool gone = false;
         if (type == XCB_CLIENT_MESSAGE) {
-            const auto *reply = reinterpret_cast<xcb_client_message_event_t *>(event);
-            answered = reply->type == protocols && reply->data.data32[0] == ping && reply->data.data32[2] == window;
-        } else if (type == XCB_DESTROY_NOTIFY) {
-            gone = reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window == window;
-        }
-        std::free(event);
-        if (answered)
-            return true;
-        if (gone)
+            const auto *reply = reinterpret_cast<const xcb_client_message_event_t *>(event);
+            if (reply->type == protocols && reply->data.data32[0] == ping && reply->data.data32[2] == window)
+                return true;
+        } else if (type == XCB_DESTROY_NOTIFY
+                   && reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window == window) {
             return false;
-    }
-    return false;
+        }
+        return std::nullopt;
+    };
+    return waitFor(connection, timeoutMs, answered, sendPing);
 }
 
 } // namespace
