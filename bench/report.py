@@ -26,14 +26,20 @@ def machine():
     return f"{cpu}, {os.cpu_count()} threads, {platform.system()} {platform.release()}"
 
 
+def probe_runs(path):
+    """The lines of startup_probe, one tuple of figures per run; None when the file is missing."""
+    if not os.path.exists(path):
+        return None
+    with open(path) as lines:
+        return [tuple(float(x) for x in line.split()) for line in lines if line.strip()]
+
+
 def startup(folder):
     figures = {}
     for peer in PEERS:
-        path = os.path.join(folder, f"startup-{peer}.txt")
-        if not os.path.exists(path):
+        runs = probe_runs(os.path.join(folder, f"startup-{peer}.txt"))
+        if runs is None:
             continue
-        with open(path) as lines:
-            runs = [tuple(float(x) for x in line.split()) for line in lines if line.strip()]
         figures[peer] = (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs) / 1024,
                          len(runs))
     return figures
@@ -126,6 +132,27 @@ def print_search_ratios(runs):
         print("\n".join(lines))
 
 
+def print_large_file(folder):
+    """A 50 MB file named on the command line: exec to the first map and to the first answered
+    ping after it, beside KWrite and l3afpad."""
+    peers = {"zelvet": "zelvet-text", "kwrite": "KWrite", "l3afpad": "l3afpad"}
+    figures = {}
+    for peer in peers:
+        runs = probe_runs(os.path.join(folder, f"large-{peer}.txt"))
+        if runs:
+            figures[peer] = (statistics.median(r[0] for r in runs), statistics.median(r[2] for r in runs),
+                             statistics.median(r[1] for r in runs) / 1024, len(runs))
+    if not figures:
+        return
+    print("\n50 MB file on the command line: exec to the window mapped and to its first answered ping (Xvfb, medians)")
+    print(f"{'program':<14} {'runs':>5} {'mapped ms':>10} {'ready ms':>9} {'RSS MiB':>8}")
+    for peer, (mapped, ready, mib, count) in figures.items():
+        print(f"{peers[peer]:<14} {count:>5} {mapped:>10.1f} {ready:>9.1f} {mib:>8.1f}")
+    if "zelvet" in figures and "kwrite" in figures:
+        ratio = figures["zelvet"][1] / figures["kwrite"][1]
+        print(f"  target: ready <= 0.5 x KWrite: {ratio:.2f} x -> {verdict(ratio <= 0.5)}")
+
+
 def main():
     folder = sys.argv[1]
     print(f"Zelvet Text benchmarks, {time.strftime('%Y-%m-%d')}, {machine()}")
@@ -143,6 +170,8 @@ def main():
         if "bare" in figures and "bare-text" in figures:
             print(f"  the toolkit's floor: a bare frame {figures['bare'][1]:.1f} MiB, "
                   f"with one plain text area {figures['bare-text'][1]:.1f} MiB")
+
+    print_large_file(folder)
 
     workspace = medians(folder, "bench_workspace")
     if workspace:

@@ -3,6 +3,8 @@
 
 #include "aids/aids.h"
 #include "files/commands.h"
+#include "files/textfile.h"
+#include "platform/platform.h"
 #include "recent/recent.h"
 #include "search/findcommands.h"
 #include "search/search.h"
@@ -11,8 +13,10 @@
 #include "workspace/notepad.h"
 
 #include <QAction>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 void ConnectFrame(frmMDI &frame)
 {
@@ -21,6 +25,7 @@ void ConnectFrame(frmMDI &frame)
     QObject::connect(&frame, &frmMDI::recentFileClicked, &frame,
                      [&frame](int k) { recent::OpenRecentFile(frame.mnuRecentFile, k); });
     QObject::connect(&frame, &frmMDI::lastDocumentClosed, &frame, [] { recent::RefreshRecentMenus(); });
+    QObject::connect(&frame, &frmMDI::filesDropped, &frame, &OpenNamedFiles);
     frmNotePad::setClosePrompt(&files::ConfirmDocumentClose);
 }
 
@@ -50,15 +55,75 @@ void ConnectDocument(frmNotePad *window)
     QObject::connect(window->mnuHelpItem[0], &QAction::triggered, window, [] { aids::ShowAbout(); });
 }
 
-void StartUp(frmMDI &frame)
+CommandLine ParseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Edits plain text files, each in its own window."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files to open, each in its own window."),
+                                 QStringLiteral("[FILE...]"));
+
+    CommandLine command;
+    if (!parser.parse(arguments)) {
+        command.exitStatus = 2;
+        command.standardError = parser.errorText() + QLatin1Char('\n') + parser.helpText();
+    } else if (parser.isSet(QStringLiteral("help-all"))) {
+        // Only Qt can list its own options beside ours; it prints them and ends the program.
+        parser.process(arguments);
+    } else if (parser.isSet(help)) {
+        command.exitStatus = 0;
+        command.standardOutput = parser.helpText();
+    } else if (parser.isSet(version)) {
+        command.exitStatus = 0;
+        command.standardOutput = platform::appTitle() + QLatin1Char('\n');
+    } else {
+        command.files = parser.positionalArguments();
+    }
+    return command;
+}
+
+void OpenNamedFiles(const QStringList &paths)
+{
+    frmMDI *frame = workspace::frame();
+    if (!frame)
+        return;
+    for (const QString &path : paths) {
+        // LoadDocument tells its caller nothing; a file opened when a window came with it.
+        const qsizetype before = frame->documentWindows().size();
+        files::LoadDocument(path);
+        if (frame->documentWindows().size() > before)
+            recent::RememberRecentFile(path);
+    }
+}
+
+void StartUp(frmMDI &frame, const QStringList &files)
 {
     ConnectFrame(frame);
     frame.show();
+    // Names from the command line are relative to the folder the program was started in, which
+    // the next step leaves.
+    QStringList paths;
+    for (const QString &name : files)
+        paths.append(QFileInfo(name).absoluteFilePath());
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     workspace::CreateDocTable();
-    frmNotePad *first = frame.createDocumentWindow(1, QStringLiteral("Untitled"));
-    first->showDocument();
-    workspace::docStates(1).modified = 0;
-    recent::RefreshRecentMenus();
+    bool opened = false;
+    if (!paths.isEmpty()) {
+        // The first file that opens takes slot 1 in place of the start-up window.
+        workspace::docStates(1).closed = -1;
+        // RememberRecentFile tells a listed path from the frame's recent items, which hold the
+        // stored list only once a refresh has filled them: refresh before the first is recorded.
+        recent::RefreshRecentMenus();
+        OpenNamedFiles(paths);
+        opened = workspace::HasOpenDocuments() != 0;
+    }
+    if (!opened) {
+        workspace::docStates(1).closed = 0;
+        frmNotePad *first = frame.createDocumentWindow(1, QStringLiteral("Untitled"));
+        first->showDocument();
+        workspace::docStates(1).modified = 0;
+        recent::RefreshRecentMenus();
+    }
     search::state().searchDirection = 1;
 }

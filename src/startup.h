@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
 class frmMDI;
 class frmNotePad;
 
@@ -8,6 +13,22 @@ class frmNotePad;
 void ConnectFrame(frmMDI &frame);
 void ConnectDocument(frmNotePad *window);
 
-// The start-up sequence on a frame that has just been made: shows it, opens slot 1, fills the
-// recent-file menus and sets the search direction.
-void StartUp(frmMDI &frame);
+// What the command line asks for: start with these files, or print a text and end at once.
+struct CommandLine
+{
+    QStringList files; // as given; StartUp makes them absolute
+    std::optional<int> exitStatus;
+    QString standardOutput;
+    QString standardError;
+};
+
+// Reads QCoreApplication::arguments(), from which Qt has already taken its own options.
+CommandLine ParseCommandLine(const QStringList &arguments);
+
+// Opens each file in its own document window, in order, and records every one that opened in
+// the recent-file list. A file that cannot be opened is told to the user and not recorded.
+void OpenNamedFiles(const QStringList &paths);
+
+// The start-up sequence on a frame that has just been made: shows it, opens the named files or
+// else an empty slot 1, fills the recent-file menus and sets the search direction.
+void StartUp(frmMDI &frame, const QStringList &files = {});

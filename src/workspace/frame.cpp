@@ -9,13 +9,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QIcon>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,6 +27,32 @@ QPointer<frmMDI> &theFrame()
 {
     static QPointer<frmMDI> frame;
     return frame;
+}
+
+// The paths of a drop that holds only local files; empty for anything else.
+QStringList droppedFiles(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+// Files are taken as a copy: a file manager told "moved" deletes its own file.
+bool acceptFileDrop(QDropEvent *event)
+{
+    if (droppedFiles(event->mimeData()).isEmpty() || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
 }
 
 } // namespace
@@ -73,6 +102,10 @@ frmMDI::frmMDI(QWidget *parent)
     layout->addWidget(m_workspace, 1);
     setCentralWidget(central);
 
+    // Everything inside the frame that takes no drop of its own (the workspace, title bars, the
+    // menu bar) passes a drop up to here; the text areas take none either.
+    setAcceptDrops(true);
+
     buildMenu();
     connect(m_workspace, &QMdiArea::subWindowActivated, this, &frmMDI::updateMenuBar);
     updateMenuBar();
@@ -121,21 +154,22 @@ frmNotePad *frmMDI::createDocumentWindow(qint16 slot, const QString &caption)
     workspace::setDocWindow(slot, window);
     window->resize(0, 0);
     m_workspace->addSubWindow(window);
-    window->setGeometry(QRect(nextPlacement(), window->designSize()));
+    const QSize size = window->designSize();
+    window->setGeometry(QRect(nextPlacement(size), size));
     window->setCaption(caption);
     emit documentCreated(window);
     return window;
 }
 
-QPoint frmMDI::nextPlacement()
+QPoint frmMDI::nextPlacement(const QSize &size)
 {
     // Cascade new windows one title bar down and right of the last, starting over at the corner
-    // before a window would leave the workspace.
+    // before a window would reach past the workspace's edge. A workspace smaller than one window
+    // puts every window in the corner.
     const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4;
     const QSize area = m_workspace->viewport()->size();
-    const int rows = (area.height() - px(4020) / 2) / step;
-    const int cols = (area.width() - px(5670) / 2) / step;
-    const int k = m_placed++ % qMax(1, qMin(rows, cols));
+    const int places = 1 + qMax(0, qMin((area.height() - size.height()) / step, (area.width() - size.width()) / step));
+    const int k = m_placed++ % places;
     return QPoint(k * step, k * step);
 }
 
@@ -231,6 +265,26 @@ void frmMDI::documentClosed(frmNotePad *window)
     m_closing = nullptr;
     if (last)
         emit lastDocumentClosed();
+}
+
+void frmMDI::dragEnterEvent(QDragEnterEvent *event)
+{
+    acceptFileDrop(event);
+}
+
+void frmMDI::dragMoveEvent(QDragMoveEvent *event)
+{
+    acceptFileDrop(event);
+}
+
+void frmMDI::dropEvent(QDropEvent *event)
+{
+    if (!acceptFileDrop(event))
+        return;
+    // Opened after the drop has returned: a message box or a long load inside it would keep
+    // the file manager waiting for the drag to end.
+    QMetaObject::invokeMethod(this, [this, paths = droppedFiles(event->mimeData())] { emit filesDropped(paths); },
+                              Qt::QueuedConnection);
 }
 
 void frmMDI::closeEvent(QCloseEvent *event)

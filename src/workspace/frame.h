@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <array>
 
@@ -59,14 +60,19 @@ signals:
     void recentFileClicked(int index);
     // The last open document window has closed.
     void lastDocumentClosed();
+    // Local files were dropped on the frame; sent once the drop itself has ended.
+    void filesDropped(const QStringList &paths);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildMenu();
     void updateMenuBar();
-    QPoint nextPlacement();
+    QPoint nextPlacement(const QSize &size);
 
     QMdiArea *m_workspace = nullptr;
     frmNotePad *m_closing = nullptr;

@@ -135,7 +135,8 @@ class Session:
 
     # --- the program --------------------------------------------------------------------------
 
-    def start(self):
+    def start(self, *arguments):
+        """Starts the program in the session's root folder, with these command-line arguments."""
         env = dict(self.env)
         env.update({
             "QT_QPA_PLATFORM": "xcb",
@@ -144,7 +145,7 @@ class Session:
             "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "detect_leaks=0"),
             "UBSAN_OPTIONS": os.environ.get("UBSAN_OPTIONS", "print_stacktrace=1"),
         })
-        self.process = subprocess.Popen([self.program], env=env, cwd=self.root, preexec_fn=_die_with_parent)
+        self.process = subprocess.Popen([self.program, *arguments], env=env, cwd=self.root, preexec_fn=_die_with_parent)
         self.app = wait_until(self._find_app, timeout=30, what="the program on the accessibility bus")
         self.frame = wait_until(lambda: self.find(self.app, "frame", FRAME_TITLE), timeout=30,
                                 what="the frame window")

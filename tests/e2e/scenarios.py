@@ -288,3 +288,27 @@ def clipboard_owner_silent(s):
     s.set_clipboard(b"that")
     s.keys("ctrl+v")
     wait_until(lambda: s.text_of("Untitled") == "keep that", what="the next owner's text pasted")
+
+
+@scenario
+def command_line(s):
+    """Two files named on the command line, the first relative to the folder the program starts
+    in: a window for each, captioned with its full path in upper case, no "Untitled", both
+    recorded as recent files, and both windows wholly inside the workspace."""
+    first, second = f"{s.files}/Notes.txt", f"{s.files}/plan.txt"
+    for path, text in ((first, b"notes"), (second, b"plan\r\n")):
+        with open(path, "wb") as f:
+            f.write(text)
+    s.start(os.path.relpath(first, s.root), second)
+    expect_captions(s, [first.upper(), second.upper()])
+    wait_until(lambda: s.text_of(first.upper()) == "notes", what="the first file's text")
+    wait_until(lambda: s.text_of(second.upper()) == "plan\r\n", what="the second file's text")
+    check(recent_paths(s) == [second, first], f"recent files: {s.recent_settings()}")
+
+    workspace = s.find(s.frame, "layered pane").queryComponent().getExtents(s.atspi.DESKTOP_COORDS)
+    for caption in (first.upper(), second.upper()):
+        box = s.document(caption).queryComponent().getExtents(s.atspi.DESKTOP_COORDS)
+        check(workspace.x <= box.x and box.x + box.width <= workspace.x + workspace.width
+              and workspace.y <= box.y and box.y + box.height <= workspace.y + workspace.height,
+              f"{caption} at {box.x},{box.y} {box.width}x{box.height} outside the workspace at "
+              f"{workspace.x},{workspace.y} {workspace.width}x{workspace.height}")

@@ -11,25 +11,33 @@
 #include <QDir>
 #include <QTest>
 
-EditorFixture::EditorFixture()
+EditorFixture::EditorFixture(Start when)
 {
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    if (when == Start::Now)
+        start();
+}
+
+void EditorFixture::start(const QStringList &files)
+{
     search::ResetSearchState();
     m_frame = std::make_unique<frmMDI>();
-    StartUp(*m_frame);
+    StartUp(*m_frame, files);
     QApplication::setActiveWindow(m_frame.get());
 }
 
 EditorFixture::~EditorFixture()
 {
-    // Top-level windows of the run (Find dialog, About box) go with the frame.
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top != m_frame.get() && top->isVisible())
-            top->close();
+    if (m_frame) {
+        // Top-level windows of the run (Find dialog, About box) go with the frame.
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top != m_frame.get() && top->isVisible())
+                top->close();
+        }
+        for (frmNotePad *window : m_frame->documentWindows())
+            window->closeApproved();
+        m_frame.reset();
     }
-    for (frmNotePad *window : m_frame->documentWindows())
-        window->closeApproved();
-    m_frame.reset();
     frmNotePad::setClosePrompt({});
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

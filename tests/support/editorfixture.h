@@ -3,6 +3,7 @@
 
 #include "scriptedplatform.h"
 
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -10,13 +11,18 @@
 class frmMDI;
 class frmNotePad;
 
-// A started editor on the scripted platform, with its own configuration folder.
-// Made in init(), dropped in cleanup().
+// An editor on the scripted platform, with its own configuration folder. Made in init(),
+// dropped in cleanup(). Started at once unless asked to wait, so that a test can prepare the
+// store or the current folder first and start it with file names, as from the command line.
 class EditorFixture
 {
 public:
-    EditorFixture();
+    enum class Start { Now, Later };
+
+    explicit EditorFixture(Start when = Start::Now);
     ~EditorFixture();
+
+    void start(const QStringList &files = {});
 
     frmMDI *frame() const { return m_frame.get(); }
     frmNotePad *window(int slot) const;

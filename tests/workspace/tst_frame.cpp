@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "diskfiles.h"
 #include "editorfixture.h"
+#include "recent/settings.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
@@ -11,6 +13,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QStyle>
 
 #include <optional>
 
@@ -27,6 +31,45 @@ QStringList barTitles(frmMDI *frame)
 }
 
 const QStringList documentMenus{"&File", "&Edit", "&Search", "&Font", "&Window", "&Help"};
+
+QStringList windowListEntries(frmNotePad *window)
+{
+    emit window->mnuFile->aboutToShow();
+    QStringList entries;
+    for (QAction *item : window->mnuFile->actions()) {
+        if (item->objectName().startsWith(QLatin1String("mnuWindowList(")))
+            entries.append(item->text());
+    }
+    return entries;
+}
+
+// The widget a drag over this point of the frame goes to: the innermost one there that takes
+// drops, as Qt finds it.
+QWidget *dropTarget(frmMDI *frame, const QPoint &framePoint)
+{
+    QWidget *widget = frame->childAt(framePoint);
+    while (widget && widget != frame && !widget->acceptDrops())
+        widget = widget->parentWidget();
+    return widget ? widget : frame;
+}
+
+// Sends a drag over a point of the frame and then the drop, as the desktop does; whether the
+// drop was taken, and with which action.
+std::optional<Qt::DropAction> dropOnFrame(frmMDI *frame, const QPoint &point, const QMimeData &data)
+{
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(point, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(Qt::MoveAction); // what a file manager proposes within one disk
+    QApplication::sendEvent(frame, &enter);
+    if (!enter.isAccepted())
+        return std::nullopt;
+    QDropEvent drop(QPointF(point), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(frame, &drop);
+    if (!drop.isAccepted())
+        return std::nullopt;
+    return drop.dropAction();
+}
 
 } // namespace
 
@@ -46,8 +89,13 @@ private slots:
     void changeRule_data();
     void changeRule();
     void newWindowsCascadeAtDesignSize();
+    void newWindowsStayInsideTheWorkspace();
     void tileStacksFullWidth();
     void windowListNamesEveryWindow();
+    void windowListNumbersTheFirstNine();
+    void dropsReachTheFrame();
+    void drop_data();
+    void drop();
     void captionShownLiterally();
     void closePromptStopKeepsEverythingOpen();
     void frameCloseAsksEveryWindowOnce();
@@ -210,6 +258,35 @@ void TestFrame::newWindowsCascadeAtDesignSize()
     QCOMPARE(editor->window(3)->caption(), QStringLiteral("Untitled:3"));
 }
 
+void TestFrame::newWindowsStayInsideTheWorkspace()
+{
+    // At the start-up frame's size: each window inside, each one title bar down and right of
+    // the last until the next would reach past an edge, then back in the corner.
+    for (int i = 0; i < 11; ++i)
+        NewDocument();
+    QApplication::processEvents();
+    const QRect area(QPoint(0, 0), editor->frame()->workspace()->viewport()->size());
+    const int step = editor->window(2)->x();
+    QVERIFY(step > 0);
+    int restarts = 0;
+    for (int slot = 1; slot <= 12; ++slot) {
+        const QRect g = editor->window(slot)->geometry();
+        QVERIFY2(area.contains(g), qPrintable(QStringLiteral("window %1 at %2,%3 %4x%5 in %6x%7")
+                                                  .arg(slot).arg(g.x()).arg(g.y()).arg(g.width())
+                                                  .arg(g.height()).arg(area.width()).arg(area.height())));
+        if (slot == 1)
+            continue;
+        const QRect next = editor->window(slot - 1)->geometry().translated(step, step);
+        if (area.contains(next)) {
+            QCOMPARE(g, next);
+        } else {
+            QCOMPARE(g.topLeft(), QPoint(0, 0));
+            ++restarts;
+        }
+    }
+    QVERIFY(restarts >= 2);
+}
+
 void TestFrame::tileStacksFullWidth()
 {
     NewDocument();
@@ -259,6 +336,98 @@ void TestFrame::windowListNamesEveryWindow()
     QCOMPARE(firstEntry->text(), QStringLiteral("&1 /TMP/A&&B.TXT"));
     firstEntry->trigger();
     QCOMPARE(editor->active(), editor->window(1));
+}
+
+void TestFrame::windowListNumbersTheFirstNine()
+{
+    for (int i = 0; i < 9; ++i)
+        NewDocument();
+    const QStringList entries = windowListEntries(editor->window(10));
+    QCOMPARE(entries.size(), 10);
+    QCOMPARE(entries.at(0), QStringLiteral("&1 Untitled"));
+    QCOMPARE(entries.at(8), QStringLiteral("&9 Untitled:9"));
+    QCOMPARE(entries.at(9), QStringLiteral("Untitled:10")); // no access key left for the tenth
+}
+
+void TestFrame::dropsReachTheFrame()
+{
+    // The workspace, a document window's title bar and the menu bar pass a drag up to the frame;
+    // nothing inside takes it on the way. The text area takes no drop of its own either, so a
+    // file dropped there opens too, and text dropped there is refused by the frame.
+    frmMDI *frame = editor->frame();
+    frmNotePad *window = editor->window(1);
+    const int titleHeight = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    const QWidget *viewport = frame->workspace()->viewport();
+    const QPoint spots[] = {
+        viewport->mapTo(frame, QPoint(viewport->width() - 5, viewport->height() - 5)),
+        window->mapTo(frame, QPoint(window->width() / 2, titleHeight / 2)),
+        frame->menuBar()->mapTo(frame, QPoint(frame->menuBar()->width() - 5, frame->menuBar()->height() / 2)),
+        window->Text1->mapTo(frame, QPoint(20, 20)),
+    };
+    QVERIFY(frame->acceptDrops());
+    for (const QPoint &spot : spots)
+        QCOMPARE(dropTarget(frame, spot), frame);
+}
+
+void TestFrame::drop_data()
+{
+    QTest::addColumn<QStringList>("urls"); // %D: the folder of test files
+    QTest::addColumn<QStringList>("captions");
+
+    QTest::newRow("two local files") << QStringList{"file://%D/one.txt", "file://%D/Two.txt"}
+                                     << QStringList{"Untitled", "%U/ONE.TXT", "%U/TWO.TXT"};
+    QTest::newRow("a web address") << QStringList{"https://example.org/one.txt"} << QStringList{"Untitled"};
+    QTest::newRow("a local file and a web address")
+        << QStringList{"file://%D/one.txt", "https://example.org/one.txt"} << QStringList{"Untitled"};
+    QTest::newRow("text") << QStringList{} << QStringList{"Untitled"};
+}
+
+void TestFrame::drop()
+{
+    QFETCH(QStringList, urls);
+    QFETCH(QStringList, captions);
+    QTemporaryDir files;
+    writeBytes(files.filePath(QStringLiteral("one.txt")), "one");
+    writeBytes(files.filePath(QStringLiteral("Two.txt")), "two");
+    const auto expand = [&files](QString text) {
+        return text.replace(QLatin1String("%D"), files.path()).replace(QLatin1String("%U"), files.path().toUpper());
+    };
+
+    QMimeData data;
+    QList<QUrl> dropped;
+    for (const QString &url : urls)
+        dropped.append(QUrl(expand(url)));
+    if (dropped.isEmpty())
+        data.setText(QStringLiteral("some text"));
+    else
+        data.setUrls(dropped);
+
+    frmMDI *frame = editor->frame();
+    const QWidget *viewport = frame->workspace()->viewport();
+    const std::optional<Qt::DropAction> taken =
+        dropOnFrame(frame, viewport->mapTo(frame, QPoint(viewport->width() - 5, viewport->height() - 5)), data);
+    QCOMPARE(taken.has_value(), captions.size() > 1);
+    if (taken)
+        QCOMPARE(*taken, Qt::CopyAction);
+
+    QStringList expected;
+    for (const QString &caption : captions)
+        expected.append(expand(caption));
+    QTRY_COMPARE(frame->documentWindows().size(), expected.size());
+    QStringList shown;
+    for (frmNotePad *window : frame->documentWindows())
+        shown.append(window->caption());
+    QCOMPARE(shown, expected);
+    QVERIFY(editor->platform.messages.isEmpty());
+
+    // Recorded as File > Open records a file, newest first; nothing for a refused drop.
+    QStringList stored;
+    for (const recent::SettingEntry &entry : recent::ReadSection(QStringLiteral("Tarvix"), QStringLiteral("Recent Files")))
+        stored.append(entry.second);
+    QStringList recorded;
+    for (qsizetype i = dropped.size() - 1; taken && i >= 0; --i)
+        recorded.append(dropped.at(i).toLocalFile());
+    QCOMPARE(stored, recorded);
 }
 
 void TestFrame::captionShownLiterally()

@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "diskfiles.h"
+#include "editorfixture.h"
+#include "recent/recent.h"
+#include "recent/settings.h"
+#include "startup.h"
+#include "workspace/doctable.h"
+#include "workspace/frame.h"
+#include "workspace/notepad.h"
+#include "workspace/textarea.h"
+
+#include <QtTest>
+
+#include <QAction>
+#include <QDir>
+
+#include <optional>
+
+using namespace workspace;
+
+namespace {
+
+QString application() { return QStringLiteral("Tarvix"); }
+QString section() { return QStringLiteral("Recent Files"); }
+
+QStringList storedPaths()
+{
+    QStringList paths;
+    for (const recent::SettingEntry &entry : recent::ReadSection(application(), section()))
+        paths.append(entry.second);
+    return paths;
+}
+
+// The shown entries of one array of recent-file items.
+QStringList shownRecentItems(const std::array<QAction *, 5> &items)
+{
+    QStringList shown;
+    for (int k = 1; k <= 4; ++k) {
+        if (items[k]->isVisible())
+            shown.append(items[k]->text());
+    }
+    return shown;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void commandLine_data();
+    void commandLine();
+    void namedFilesOpen_data();
+    void namedFilesOpen();
+    void listedFileKeepsItsPlace();
+
+private:
+    // Test paths are written with %D for the folder of test files, %U for it in upper case.
+    QString expand(const QString &text) const
+    {
+        return QString(text).replace(QLatin1String("%D"), m_files.path()).replace(QLatin1String("%U"), m_files.path().toUpper());
+    }
+    QStringList expand(const QStringList &texts) const;
+
+    QTemporaryDir m_files;
+    std::optional<EditorFixture> editor;
+};
+
+void TestStartup::initTestCase()
+{
+    QVERIFY(m_files.isValid());
+    writeBytes(m_files.filePath(QStringLiteral("Alpha.txt")), "alpha");
+    writeBytes(m_files.filePath(QStringLiteral("beta.txt")), "beta\r\n");
+    // Past the Open dialog's 65000 bytes, which the command line does not apply.
+    writeBytes(m_files.filePath(QStringLiteral("big.txt")), QByteArray(70000, 'x'));
+    QVERIFY(QDir(m_files.path()).mkdir(QStringLiteral("folder")));
+}
+
+void TestStartup::init()
+{
+    editor.emplace(EditorFixture::Start::Later);
+}
+
+void TestStartup::cleanup()
+{
+    editor.reset();
+}
+
+QStringList TestStartup::expand(const QStringList &texts) const
+{
+    QStringList expanded;
+    for (const QString &text : texts)
+        expanded.append(expand(text));
+    return expanded;
+}
+
+void TestStartup::commandLine_data()
+{
+    // What is printed is matched as a whole, '.' across lines.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status"); // -1: the editor starts
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("errors");
+
+    QTest::newRow("none") << QStringList{} << -1 << QStringList{} << "" << "";
+    QTest::newRow("names, in order") << QStringList{"b.txt", "/x/a.txt", "-"} << -1
+                                     << QStringList{"b.txt", "/x/a.txt", "-"} << "" << "";
+    QTest::newRow("a name after --") << QStringList{"--", "--bogus"} << -1 << QStringList{"--bogus"} << "" << "";
+    QTest::newRow("--help") << QStringList{"--help", "a.txt"} << 0 << QStringList{}
+                            << "Usage: \\S+ \\[options\\] \\[FILE\\.\\.\\.\\]\n.*--version.*" << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << QStringList{} << "Zelvet Text v1\\.0\n" << "";
+    QTest::newRow("unknown option") << QStringList{"a.txt", "--bogus"} << 2 << QStringList{} << ""
+                                    << "Unknown option 'bogus'\\.\nUsage: \\S+ \\[options\\] .*";
+    QTest::newRow("unknown short option") << QStringList{"-q"} << 2 << QStringList{} << ""
+                                          << "Unknown option 'q'\\.\nUsage: \\S+ \\[options\\] .*";
+}
+
+void TestStartup::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QStringList, files);
+    QFETCH(QString, output);
+    QFETCH(QString, errors);
+
+    const CommandLine command = ParseCommandLine(QStringList{QStringLiteral("zelvet-text")} + arguments);
+    QCOMPARE(command.exitStatus.value_or(-1), status);
+    QCOMPARE(command.files, files);
+    const auto whole = [](const QString &pattern) {
+        return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    };
+    QVERIFY2(whole(output).match(command.standardOutput).hasMatch(), qPrintable(command.standardOutput));
+    QVERIFY2(whole(errors).match(command.standardError).hasMatch(), qPrintable(command.standardError));
+}
+
+void TestStartup::namedFilesOpen_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("windows");  // "slot caption" in the workspace's order
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("recent");   // the stored list, newest first
+
+    QTest::newRow("none") << QStringList{} << QStringList{"1 Untitled"} << QStringList{} << QStringList{};
+    QTest::newRow("one") << QStringList{"%D/Alpha.txt"} << QStringList{"1 %U/ALPHA.TXT"} << QStringList{}
+                         << QStringList{"%D/Alpha.txt"};
+    QTest::newRow("several, one past the Open limit")
+        << QStringList{"%D/beta.txt", "%D/big.txt", "%D/Alpha.txt"}
+        << QStringList{"1 %U/BETA.TXT", "2 %U/BIG.TXT", "3 %U/ALPHA.TXT"} << QStringList{}
+        << QStringList{"%D/Alpha.txt", "%D/big.txt", "%D/beta.txt"};
+    // The test runs in the folder of test files; the program's folder is elsewhere.
+    QTest::newRow("relative names") << QStringList{"Alpha.txt", "folder/../beta.txt"}
+                                    << QStringList{"1 %U/ALPHA.TXT", "2 %U/BETA.TXT"} << QStringList{}
+                                    << QStringList{"%D/beta.txt", "%D/Alpha.txt"};
+    QTest::newRow("a missing file among good ones")
+        << QStringList{"%D/Alpha.txt", "missing.txt", "%D/beta.txt"}
+        << QStringList{"1 %U/ALPHA.TXT", "2 %U/BETA.TXT"} << QStringList{"Can't open file: %D/missing.txt"}
+        << QStringList{"%D/beta.txt", "%D/Alpha.txt"};
+    QTest::newRow("only a folder") << QStringList{"folder"} << QStringList{"1 Untitled"}
+                                   << QStringList{"Can't open file: %D/folder"} << QStringList{};
+    QTest::newRow("the same file twice") << QStringList{"Alpha.txt", "%D/Alpha.txt"}
+                                         << QStringList{"1 %U/ALPHA.TXT", "2 %U/ALPHA.TXT"} << QStringList{}
+                                         << QStringList{"%D/Alpha.txt"};
+}
+
+void TestStartup::namedFilesOpen()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, windows);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, recent);
+
+    QVERIFY(QDir::setCurrent(m_files.path()));
+    editor->start(expand(names));
+    QCOMPARE(QDir::currentPath(), QCoreApplication::applicationDirPath());
+
+    QStringList shown;
+    for (frmNotePad *window : editor->frame()->documentWindows()) {
+        shown.append(window->slotText() + QLatin1Char(' ') + window->caption());
+        QCOMPARE(stateOf(window).modified, qint16(0));
+    }
+    QCOMPARE(shown, expand(windows));
+    QCOMPARE(upperBound(), qint16(windows.size()));
+    QCOMPARE(editor->active(), editor->frame()->documentWindows().constLast());
+
+    QStringList told;
+    for (const ScriptedPlatform::Message &message : editor->platform.messages)
+        told.append(message.text);
+    QCOMPARE(told, expand(messages));
+    QCOMPARE(storedPaths(), expand(recent));
+}
+
+void TestStartup::listedFileKeepsItsPlace()
+{
+    // The stored list already names the first file: it stays where it is, once, and the second
+    // goes on top.
+    const QString alpha = m_files.filePath(QStringLiteral("Alpha.txt"));
+    const QString beta = m_files.filePath(QStringLiteral("beta.txt"));
+    recent::WriteSetting(application(), section(), QStringLiteral("RecentFile1"), beta);
+
+    editor->start({beta, alpha});
+    QCOMPARE(storedPaths(), (QStringList{alpha, beta}));
+    QCOMPARE(shownRecentItems(editor->frame()->mnuRecentFile), (QStringList{alpha, beta}));
+    for (int slot = 1; slot <= 2; ++slot)
+        QCOMPARE(shownRecentItems(editor->window(slot)->mnuRecentFile), (QStringList{alpha, beta}));
+    QCOMPARE(editor->window(1)->Text1->text(), QStringLiteral("beta\r\n"));
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
