@@ -7,15 +7,18 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+
+#include <algorithm>
+#include <limits>
 
 TextArea::TextArea(QWidget *parent)
     : QsciScintilla(parent)
 {
     setObjectName(QStringLiteral("Text1"));
-    setUtf8(false);
     setEolMode(QsciScintilla::EolWindows);
     setEolVisibility(false);
     setWrapMode(QsciScintilla::WrapWord);
@@ -45,6 +48,23 @@ TextArea::TextArea(QWidget *parent)
     setFont(font);
 
     unbindClipboardKeys();
+    // Per document: after the document is in place.
+    applyEncoding();
+}
+
+void TextArea::applyEncoding()
+{
+    ::applyEncoding(*this, m_encoding);
+}
+
+long TextArea::toByte(int character) const
+{
+    return bytePosition(*this, m_encoding, character);
+}
+
+int TextArea::toCharacter(long byte) const
+{
+    return characterPosition(*this, m_encoding, byte);
 }
 
 void TextArea::unbindClipboardKeys()
@@ -107,6 +127,8 @@ void TextArea::setText(const QByteArray &bytes)
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
     SendScintilla(SCI_CLEARALL);
+    m_encoding = encodingFor(std::string_view(bytes.constData(), size_t(bytes.size())));
+    applyEncoding();
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
     SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
     SendScintilla(SCI_SETMODEVENTMASK, notices);
@@ -119,40 +141,51 @@ void TextArea::setText(const QByteArray &bytes)
 
 int TextArea::length() const
 {
-    return int(SendScintilla(SCI_GETLENGTH));
+    return characterCount(*this, m_encoding);
 }
 
 int TextArea::selStart() const
 {
-    return int(SendScintilla(SCI_GETSELECTIONSTART));
+    return toCharacter(SendScintilla(SCI_GETSELECTIONSTART));
 }
 
 void TextArea::setSelStart(int position)
 {
-    position = qBound(0, position, length());
-    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(position));
+    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(toByte(position)));
 }
 
 int TextArea::selLength() const
 {
-    return int(SendScintilla(SCI_GETSELECTIONEND) - SendScintilla(SCI_GETSELECTIONSTART));
+    return toCharacter(SendScintilla(SCI_GETSELECTIONEND)) - toCharacter(SendScintilla(SCI_GETSELECTIONSTART));
 }
 
 void TextArea::setSelLength(int count)
 {
-    const int start = selStart();
-    const int end = qBound(start, start + qMax(0, count), length());
-    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), static_cast<long>(end));
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const qint64 last = qint64(toCharacter(start)) + qMax(0, count);
+    const long end = toByte(int(qMin<qint64>(last, std::numeric_limits<int>::max())));
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), end);
+}
+
+std::string_view TextArea::selectionView() const
+{
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    return view().substr(size_t(start), size_t(end - start));
 }
 
 QByteArray TextArea::selText() const
 {
-    const int start = selStart();
-    return text().mid(start, selLength());
+    const std::string_view selected = selectionView();
+    return QByteArray(selected.data(), qsizetype(selected.size()));
 }
 
 void TextArea::setSelText(const QByteArray &bytes)
 {
+    if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(std::string_view(bytes.constData(), size_t(bytes.size())))) {
+        replaceSelection(latin1Text(bytes));
+        return;
+    }
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
     SendScintilla(SCI_BEGINUNDOACTION);
@@ -162,15 +195,25 @@ void TextArea::setSelText(const QByteArray &bytes)
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + bytes.size()));
 }
 
+QString TextArea::selectedCharacters() const
+{
+    return decodedText(m_encoding, selectionView());
+}
+
+void TextArea::replaceSelection(const QString &text)
+{
+    setSelText(encodedText(m_encoding, text));
+}
+
 void TextArea::copy()
 {
-    if (selLength() > 0)
-        platform::services().setClipboardText(latin1Text(selText()));
+    if (!selectionView().empty())
+        platform::services().setClipboardText(selectedCharacters());
 }
 
 void TextArea::cut()
 {
-    if (selLength() == 0 || isReadOnly())
+    if (selectionView().empty() || isReadOnly())
         return;
     copy();
     setSelText({});
@@ -179,7 +222,7 @@ void TextArea::cut()
 void TextArea::paste()
 {
     if (!isReadOnly())
-        setSelText(latin1Bytes(platform::services().clipboardText()));
+        replaceSelection(platform::services().clipboardText());
 }
 
 void TextArea::focusInEvent(QFocusEvent *event)
@@ -187,6 +230,19 @@ void TextArea::focusInEvent(QFocusEvent *event)
     QsciScintilla::focusInEvent(event);
     emit focusReceived();
 }
+
+namespace {
+
+bool typedBeyondWidget(const QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString typed = event->text();
+    const auto surrogate = [](QChar ch) { return ch.isSurrogate(); };
+    return std::any_of(typed.cbegin(), typed.cend(), surrogate) || !fitsUtf8Document(typed);
+}
+
+} // namespace
 
 void TextArea::keyPressEvent(QKeyEvent *event)
 {
@@ -196,11 +252,28 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         copy();
     } else if (event->matches(QKeySequence::Paste)) {
         paste();
+    } else if (m_encoding == TextEncoding::Utf8 && typedBeyondWidget(event)) {
+        // The widget drops a key whose text lies beyond the BMP and would let a noncharacter in
+        // whole; typed here, both go in as a UTF-8 document can hold them.
+        replaceSelection(event->text());
     } else {
         QsciScintilla::keyPressEvent(event);
         return;
     }
     event->accept();
+}
+
+void TextArea::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (m_encoding == TextEncoding::Utf8 && !fitsUtf8Document(event->commitString())) {
+        QInputMethodEvent fitted(event->preeditString(), event->attributes());
+        fitted.setCommitString(forUtf8Document(event->commitString()), event->replacementStart(),
+                               event->replacementLength());
+        QsciScintilla::inputMethodEvent(&fitted);
+        event->accept();
+        return;
+    }
+    QsciScintilla::inputMethodEvent(event);
 }
 
 void TextArea::mousePressEvent(QMouseEvent *event)
@@ -225,25 +298,12 @@ void TextArea::mouseReleaseEvent(QMouseEvent *event)
 QMimeData *TextArea::toMimeData(const QByteArray &text, bool) const
 {
     auto *mime = new QMimeData;
-    mime->setText(latin1Text(text));
+    mime->setText(decodedText(m_encoding, std::string_view(text.constData(), size_t(text.size()))));
     return mime;
 }
 
-QString latin1Text(const QByteArray &bytes)
+QByteArray TextArea::fromMimeData(const QMimeData *source, bool &rectangular) const
 {
-    return QString::fromLatin1(bytes);
-}
-
-QByteArray latin1Bytes(const QString &text)
-{
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i; // one character beyond the BMP becomes one '?'
-        bytes[n++] = ch.unicode() <= 0xFF ? char(ch.unicode()) : '?';
-    }
-    bytes.truncate(n);
-    return bytes;
+    rectangular = false;
+    return encodedText(m_encoding, source->text());
 }
