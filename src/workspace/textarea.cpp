@@ -48,23 +48,58 @@ TextArea::TextArea(QWidget *parent)
     setFont(font);
 
     unbindClipboardKeys();
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *text, int length) { followChange(position, type, text, length); });
     // Per document: after the document is in place.
     applyEncoding();
 }
 
+// The code page and the character index belong to the widget's current document: call again
+// once another document is put in.
 void TextArea::applyEncoding()
 {
-    ::applyEncoding(*this, m_encoding);
+    setUtf8(m_encoding == TextEncoding::Utf8);
+    if (m_encoding == TextEncoding::Utf8)
+        m_index.rebuild(view());
+    else
+        m_index.clear();
+}
+
+void TextArea::followChange(int position, int type, const char *text, int length)
+{
+    if (m_encoding != TextEncoding::Utf8 || length <= 0)
+        return;
+    if (type & SC_MOD_INSERTTEXT) {
+        m_index.inserted(*this, position, std::string_view(text, size_t(length)));
+    } else if (type & SC_MOD_BEFOREDELETE) {
+        const auto *range = reinterpret_cast<const char *>(
+            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), long(length)));
+        m_index.removing(position, std::string_view(range, size_t(length)));
+    }
+}
+
+const CharacterIndex &TextArea::characterIndex() const
+{
+    // Changes made while the notices were off leave it behind: it is built again.
+    if (m_index.bytes() != SendScintilla(SCI_GETLENGTH))
+        m_index.rebuild(view());
+    return m_index;
 }
 
 long TextArea::toByte(int character) const
 {
-    return bytePosition(*this, m_encoding, character);
+    if (character <= 0)
+        return 0;
+    if (m_encoding == TextEncoding::Latin1)
+        return qMin(long(character), SendScintilla(SCI_GETLENGTH));
+    return characterIndex().byteOf(*this, character);
 }
 
 int TextArea::toCharacter(long byte) const
 {
-    return characterPosition(*this, m_encoding, byte);
+    if (m_encoding == TextEncoding::Latin1)
+        return int(qBound(0L, byte, SendScintilla(SCI_GETLENGTH)));
+    return int(characterIndex().characterOf(*this, byte));
 }
 
 void TextArea::unbindClipboardKeys()
@@ -127,11 +162,13 @@ void TextArea::setText(const QByteArray &bytes)
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
     SendScintilla(SCI_CLEARALL);
+    // The code page goes first: the widget measures what it takes in by it.
     m_encoding = encodingFor(std::string_view(bytes.constData(), size_t(bytes.size())));
-    applyEncoding();
+    setUtf8(m_encoding == TextEncoding::Utf8);
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
     SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
     SendScintilla(SCI_SETMODEVENTMASK, notices);
+    applyEncoding();
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETWRAPMODE, wrap);
@@ -141,7 +178,7 @@ void TextArea::setText(const QByteArray &bytes)
 
 int TextArea::length() const
 {
-    return characterCount(*this, m_encoding);
+    return toCharacter(SendScintilla(SCI_GETLENGTH));
 }
 
 int TextArea::selStart() const

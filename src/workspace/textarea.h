@@ -71,7 +71,10 @@ protected:
 private:
     void unbindClipboardKeys();
     void applyEncoding();
+    void followChange(int position, int type, const char *text, int length);
+    const CharacterIndex &characterIndex() const;
     std::string_view selectionView() const;
 
     TextEncoding m_encoding = TextEncoding::Utf8;
+    mutable CharacterIndex m_index; // UTF-8 only
 };

@@ -5,8 +5,13 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -53,12 +58,9 @@ int sequenceLength(const Byte *p, const Byte *end)
     return 0;
 }
 
-} // namespace
-
-bool isValidUtf8(std::string_view bytes)
+// Byte by byte, from a character's first byte.
+bool validFrom(const Byte *p, const Byte *end)
 {
-    const auto *p = reinterpret_cast<const Byte *>(bytes.data());
-    const Byte *end = p + bytes.size();
     constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     while (p < end) {
         // Runs of ASCII go eight bytes at a time.
@@ -79,6 +81,109 @@ bool isValidUtf8(std::string_view bytes)
         p += length;
     }
     return true;
+}
+
+#if defined(__x86_64__)
+// Sixteen bytes at a time with table lookups on each byte and the one before it (after Keiser
+// and Lemire, "Validating UTF-8 in less than one instruction per byte"). Each bit names one way a
+// pair of bytes can be wrong; a pair is wrong when all three lookups agree on some bit, except
+// that two continuation bytes in a row are what a third or fourth byte must be.
+// Checks the whole blocks and stops at `end`; a sequence cut by the end is left to the caller.
+// `suspects` tells whether a noncharacter may be in the text, which only the byte-wise check
+// tells apart.
+__attribute__((target("ssse3"))) bool validBlocks(const Byte *p, size_t n, size_t &end, bool &suspects)
+{
+    constexpr char tooShort = 1 << 0, tooLong = 1 << 1, overlong3 = 1 << 2, tooLarge = 1 << 3, surrogate = 1 << 4,
+                   overlong2 = 1 << 5, tooLarge1000 = 1 << 6, overlong4 = 1 << 6, twoContinuations = char(1 << 7);
+    constexpr char carry = tooShort | tooLong | twoContinuations;
+    // By the high half of the first byte, the low half of the first byte, the high half of the second.
+    const __m128i firstHigh = _mm_setr_epi8(tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong,
+                                            twoContinuations, twoContinuations, twoContinuations, twoContinuations,
+                                            tooShort | overlong2, tooShort, tooShort | overlong3 | surrogate,
+                                            tooShort | tooLarge | tooLarge1000 | overlong4);
+    constexpr char large = carry | tooLarge | tooLarge1000;
+    const __m128i firstLow = _mm_setr_epi8(carry | overlong3 | overlong2 | overlong4, carry | overlong2, carry, carry,
+                                           carry | tooLarge, large, large, large, large, large, large, large, large,
+                                           large | surrogate, large, large);
+    constexpr char continuation8 = tooLong | overlong2 | twoContinuations | overlong3 | tooLarge1000 | overlong4;
+    constexpr char continuation9 = tooLong | overlong2 | twoContinuations | overlong3 | tooLarge;
+    constexpr char continuationAB = tooLong | overlong2 | twoContinuations | surrogate | tooLarge;
+    const __m128i secondHigh = _mm_setr_epi8(tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort,
+                                             tooShort, continuation8, continuation9, continuationAB, continuationAB,
+                                             tooShort, tooShort, tooShort, tooShort);
+    // A lead byte this close to the end of a block needs bytes from the next one.
+    const __m128i lastRoom = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, char(0xEF),
+                                           char(0xDF), char(0xBF));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i previous = zero;
+    __m128i error = zero;
+    __m128i incomplete = zero;
+    __m128i suspect = zero;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        if (_mm_movemask_epi8(input) == 0) {
+            error = _mm_or_si128(error, incomplete);
+            incomplete = zero;
+            previous = input;
+            continue;
+        }
+        const __m128i prev1 = _mm_alignr_epi8(input, previous, 15);
+        const __m128i prev2 = _mm_alignr_epi8(input, previous, 14);
+        const __m128i prev3 = _mm_alignr_epi8(input, previous, 13);
+        const __m128i special = _mm_and_si128(
+            _mm_and_si128(_mm_shuffle_epi8(firstHigh, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble)),
+                          _mm_shuffle_epi8(firstLow, _mm_and_si128(prev1, nibble))),
+            _mm_shuffle_epi8(secondHigh, _mm_and_si128(_mm_srli_epi16(input, 4), nibble)));
+        // Third bytes follow E0-FF two places back, fourth bytes F0-FF three places back.
+        const __m128i third = _mm_subs_epu8(prev2, _mm_set1_epi8(char(0xE0 - 0x80)));
+        const __m128i fourth = _mm_subs_epu8(prev3, _mm_set1_epi8(char(0xF0 - 0x80)));
+        const __m128i mustContinue = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(char(0x80)));
+        error = _mm_or_si128(error, _mm_xor_si128(mustContinue, special));
+        incomplete = _mm_subs_epu8(input, lastRoom);
+        // Noncharacters end in BF BE or BF BF, or start EF B7.
+        const __m128i endsBf = _mm_and_si128(_mm_cmpeq_epi8(prev1, _mm_set1_epi8(char(0xBF))),
+                                             _mm_cmpeq_epi8(_mm_or_si128(input, _mm_set1_epi8(1)), _mm_set1_epi8(char(0xBF))));
+        const __m128i startsEfB7 = _mm_and_si128(_mm_cmpeq_epi8(prev2, _mm_set1_epi8(char(0xEF))),
+                                                 _mm_cmpeq_epi8(prev1, _mm_set1_epi8(char(0xB7))));
+        suspect = _mm_or_si128(suspect, _mm_or_si128(endsBf, startsEfB7));
+        previous = input;
+        // A Latin-1 text fails early: no need to read the rest.
+        if ((i & 1023) == 1008 && _mm_movemask_epi8(_mm_cmpeq_epi8(error, zero)) != 0xFFFF)
+            return false;
+    }
+    end = i;
+    suspects = _mm_movemask_epi8(_mm_cmpeq_epi8(suspect, zero)) != 0xFFFF;
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(error, zero)) == 0xFFFF;
+}
+#endif
+
+} // namespace
+
+bool isValidUtf8(std::string_view bytes)
+{
+    const auto *p = reinterpret_cast<const Byte *>(bytes.data());
+    const size_t n = bytes.size();
+    size_t start = 0;
+#if defined(__x86_64__)
+    if (n >= 64 && __builtin_cpu_supports("ssse3")) {
+        size_t end = 0;
+        bool suspects = false;
+        if (!validBlocks(p, n, end, suspects))
+            return false;
+        if (suspects)
+            return validFrom(p, p + n);
+        // The rest goes byte by byte from the first lead byte among the last three checked:
+        // its sequence may run past them.
+        start = end;
+        for (size_t back = 1; back <= 3 && back <= end; ++back) {
+            if (p[end - back] >= 0xC0)
+                start = end - back;
+        }
+    }
+#endif
+    return validFrom(p + start, p + n);
 }
 
 TextEncoding encodingFor(std::string_view bytes)
@@ -159,65 +264,159 @@ QByteArray latin1Bytes(QStringView text)
     return bytes;
 }
 
-void applyEncoding(QsciScintilla &widget, TextEncoding encoding)
+long countCharacters(std::string_view utf8)
 {
-    constexpr long kIndex = QsciScintillaBase::SC_LINECHARACTERINDEX_UTF32;
-    const bool indexed = (widget.SendScintilla(QsciScintillaBase::SCI_GETLINECHARACTERINDEX) & kIndex) != 0;
-    if (encoding == TextEncoding::Utf8) {
-        // The index is only kept in a UTF-8 document, so the code page goes first.
-        widget.setUtf8(true);
-        if (!indexed)
-            widget.SendScintilla(QsciScintillaBase::SCI_ALLOCATELINECHARACTERINDEX, kIndex);
-    } else {
-        // Released while still UTF-8, where the document reports it; left allocated, it would
-        // be kept up to date on every change for nothing.
-        if (indexed)
-            widget.SendScintilla(QsciScintillaBase::SCI_RELEASELINECHARACTERINDEX, kIndex);
-        widget.setUtf8(false);
+    const auto *p = reinterpret_cast<const Byte *>(utf8.data());
+    const size_t n = utf8.size();
+    size_t i = 0;
+    long count = 0;
+#if defined(__x86_64__)
+    // Continuation bytes are 0x80-0xBF, as signed bytes -128 to -65: every other byte is greater.
+    const __m128i continuationTop = _mm_set1_epi8(char(0xBF));
+    while (n - i >= 16) {
+        __m128i counts = _mm_setzero_si128();
+        const size_t blocks = std::min<size_t>((n - i) / 16, 255);
+        for (size_t b = 0; b < blocks; ++b, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            counts = _mm_sub_epi8(counts, _mm_cmpgt_epi8(v, continuationTop));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    }
+#endif
+    for (; i < n; ++i)
+        count += !isContinuation(p[i]);
+    return count;
+}
+
+namespace {
+
+constexpr long kStride = 64 * 1024;
+
+std::string_view rangeOf(const QsciScintillaBase &widget, long from, long length)
+{
+    if (length <= 0)
+        return {};
+    // Only this range is made contiguous, not the whole text.
+    const auto *data = reinterpret_cast<const char *>(
+        widget.SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), length));
+    return data ? std::string_view(data, size_t(length)) : std::string_view();
+}
+
+} // namespace
+
+void CharacterIndex::rebuild(std::string_view text)
+{
+    m_points.assign(1, Checkpoint{});
+    m_bytes = long(text.size());
+    m_characters = 0;
+    addCheckpoints(0, text, 0);
+}
+
+// Checkpoints inside `text`, which starts at byte `at` with `charactersBefore` in front of it,
+// go in after the last checkpoint before `at`; adds the text's characters to the total.
+void CharacterIndex::addCheckpoints(long at, std::string_view text, long charactersBefore)
+{
+    const auto *p = reinterpret_cast<const Byte *>(text.data());
+    const long size = long(text.size());
+    std::vector<Checkpoint> found;
+    long previous = 0;
+    long characters = 0;
+    for (long next = kStride; next < size; next += kStride) {
+        while (next < size && isContinuation(p[next]))
+            ++next;
+        if (next >= size)
+            break;
+        characters += countCharacters(text.substr(size_t(previous), size_t(next - previous)));
+        found.push_back({at + next, charactersBefore + characters});
+        previous = next;
+    }
+    characters += countCharacters(text.substr(size_t(previous)));
+    m_characters += characters;
+    const auto place = std::upper_bound(m_points.begin(), m_points.end(), at,
+                                        [](long byte, const Checkpoint &point) { return byte < point.byte; });
+    m_points.insert(place, found.begin(), found.end());
+}
+
+void CharacterIndex::inserted(const QsciScintillaBase &widget, long at, std::string_view text)
+{
+    const long length = long(text.size());
+    if (text.size() <= size_t(kStride)) {
+        const long characters = countCharacters(text);
+        for (Checkpoint &point : m_points) {
+            if (point.byte > at) {
+                point.byte += length;
+                point.character += characters;
+            }
+        }
+        m_bytes += length;
+        m_characters += characters;
+        return;
+    }
+    // A large insertion gets checkpoints of its own; the ones after it move on by its size.
+    const long before = m_characters;
+    for (Checkpoint &point : m_points) {
+        if (point.byte > at)
+            point.byte += length;
+    }
+    m_bytes += length;
+    const long charactersBefore = characterOf(widget, at);
+    addCheckpoints(at, text, charactersBefore);
+    const long characters = m_characters - before;
+    for (Checkpoint &point : m_points) {
+        if (point.byte >= at + length)
+            point.character += characters;
     }
 }
 
-int characterCount(const QsciScintilla &widget, TextEncoding encoding)
+void CharacterIndex::removing(long at, std::string_view text)
 {
-    const long bytes = widget.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    return characterPosition(widget, encoding, bytes);
+    const long length = long(text.size());
+    const long characters = countCharacters(text);
+    std::erase_if(m_points, [&](const Checkpoint &point) { return point.byte > at && point.byte <= at + length; });
+    for (Checkpoint &point : m_points) {
+        if (point.byte > at) {
+            point.byte -= length;
+            point.character -= characters;
+        }
+    }
+    m_bytes -= length;
+    m_characters -= characters;
 }
 
-long bytePosition(const QsciScintilla &widget, TextEncoding encoding, int character)
+long CharacterIndex::byteOf(const QsciScintillaBase &widget, long character) const
 {
-    const long bytes = widget.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    if (character <= 0)
-        return 0;
-    if (encoding == TextEncoding::Latin1)
-        return qMin(long(character), bytes);
-
-    constexpr long kIndex = QsciScintillaBase::SC_LINECHARACTERINDEX_UTF32;
-    const long line = widget.SendScintilla(QsciScintillaBase::SCI_LINEFROMINDEXPOSITION,
-                                           static_cast<unsigned long>(character), kIndex);
-    const long lineByte = widget.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    const long lineCharacter = widget.SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE,
-                                                    static_cast<unsigned long>(line), kIndex);
-    const long offset = character - lineCharacter;
-    // Only the last line can be too short: the widget does not answer with the end there.
-    const long lastLine = widget.SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT) - 1;
-    if (line >= lastLine
-        && offset >= widget.SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS, static_cast<unsigned long>(lineByte), bytes))
-        return bytes;
-    return widget.SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, static_cast<unsigned long>(lineByte), offset);
+    character = qBound(0L, character, m_characters);
+    const auto next = std::upper_bound(m_points.begin(), m_points.end(), character,
+                                       [](long c, const Checkpoint &point) { return c < point.character; });
+    const Checkpoint &from = *(next - 1);
+    const long end = next == m_points.end() ? m_bytes : next->byte;
+    const std::string_view span = rangeOf(widget, from.byte, end - from.byte);
+    const auto *p = reinterpret_cast<const Byte *>(span.data());
+    const size_t size = span.size();
+    // Characters ahead still to pass; whole blocks of them are counted rather than walked.
+    long ahead = character - from.character;
+    constexpr size_t kBlock = 64;
+    size_t i = 0;
+    while (size - i >= kBlock) {
+        const long starts = countCharacters(span.substr(i, kBlock));
+        if (starts > ahead)
+            break;
+        ahead -= starts;
+        i += kBlock;
+    }
+    for (; i < size; ++i) {
+        if (!isContinuation(p[i]) && ahead-- == 0)
+            break;
+    }
+    return from.byte + long(i);
 }
 
-int characterPosition(const QsciScintilla &widget, TextEncoding encoding, long byte)
+long CharacterIndex::characterOf(const QsciScintillaBase &widget, long byte) const
 {
-    const long bytes = widget.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    byte = qBound(0L, byte, bytes);
-    if (encoding == TextEncoding::Latin1)
-        return int(byte);
-
-    constexpr long kIndex = QsciScintillaBase::SC_LINECHARACTERINDEX_UTF32;
-    const long line = widget.SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(byte));
-    const long lineByte = widget.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    const long lineCharacter = widget.SendScintilla(QsciScintillaBase::SCI_INDEXPOSITIONFROMLINE,
-                                                    static_cast<unsigned long>(line), kIndex);
-    return int(lineCharacter + widget.SendScintilla(QsciScintillaBase::SCI_COUNTCHARACTERS,
-                                                    static_cast<unsigned long>(lineByte), byte));
+    byte = qBound(0L, byte, m_bytes);
+    const auto next = std::upper_bound(m_points.begin(), m_points.end(), byte,
+                                       [](long b, const Checkpoint &point) { return b < point.byte; });
+    const Checkpoint &from = *(next - 1);
+    return from.character + countCharacters(rangeOf(widget, from.byte, byte - from.byte));
 }

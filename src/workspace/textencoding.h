@@ -6,8 +6,9 @@
 #include <QStringView>
 
 #include <string_view>
+#include <vector>
 
-class QsciScintilla;
+class QsciScintillaBase;
 
 // How a document's bytes are characters. Chosen once, when a document's text is set; the bytes
 // themselves are never converted.
@@ -36,12 +37,36 @@ QString forUtf8Document(QStringView text);
 QString latin1Text(const QByteArray &bytes);
 QByteArray latin1Bytes(QStringView text); // characters beyond Latin-1 become '?', one each
 
-// The widget's current document takes the encoding: its code page and, for UTF-8, the line index
-// of character counts that the mappings below use. Call again after the document is swapped.
-void applyEncoding(QsciScintilla &widget, TextEncoding encoding);
+// Characters (code points) counted up to each checkpoint of a UTF-8 text, one every 64 KiB at a
+// character's first byte; kept up to date from the widget's change notices, so that a mapping
+// reads at most the bytes between two checkpoints instead of the text from its start.
+class CharacterIndex
+{
+public:
+    void rebuild(std::string_view text);
+    void clear() { rebuild({}); }
+    void inserted(const QsciScintillaBase &widget, long at, std::string_view text); // after the insertion
+    void removing(long at, std::string_view text); // before the deletion
 
-// Character positions (code points, CR LF two) and byte positions of the widget's document, both
-// from 0; each mapping costs at most one line's length.
-int characterCount(const QsciScintilla &widget, TextEncoding encoding);
-long bytePosition(const QsciScintilla &widget, TextEncoding encoding, int character);
-int characterPosition(const QsciScintilla &widget, TextEncoding encoding, long byte);
+    long bytes() const { return m_bytes; }
+    long characters() const { return m_characters; }
+
+    // Positions from 0, clamped to the text; `widget` holds the text the index describes.
+    long byteOf(const QsciScintillaBase &widget, long character) const;
+    long characterOf(const QsciScintillaBase &widget, long byte) const;
+
+private:
+    struct Checkpoint
+    {
+        long byte = 0;
+        long character = 0;
+    };
+    void addCheckpoints(long at, std::string_view text, long charactersBefore);
+
+    std::vector<Checkpoint> m_points{Checkpoint{}};
+    long m_bytes = 0;
+    long m_characters = 0;
+};
+
+// Characters in well-formed UTF-8: the bytes that are not continuation bytes.
+long countCharacters(std::string_view utf8);

@@ -283,6 +283,9 @@ def utf8(s):
     original = "caf\u00e9 \u201cquoted\u201d\r\n".encode()
     with open(path, "wb") as f:
         f.write(original)
+    # A German keyboard has keys for the letters typed below; xdotool would otherwise bind them to
+    # spare keys for a moment, and a busy program can read the key after the binding is gone.
+    subprocess.run(["setxkbmap", "-layout", "de"], env=s.env, check=True)
     s.start()
     s.choose("File", "o")
     s.answer_file_dialog("Open", path)
@@ -290,21 +293,21 @@ def utf8(s):
     wait_until(lambda: s.text_of(caption) == "caf\u00e9 \u201cquoted\u201d\r\n", what="the file's letters")
 
     s.keys("ctrl+End")
-    s.type("\u00fc\u20ac\U0001F600")
-    wait_until(lambda: s.text_of(caption).endswith("\u00fc\u20ac\U0001F600"), what="the typed letters")
-    s.set_clipboard("\u00e9\u0101".encode())
+    s.type("\u00fc\u00df")
+    wait_until(lambda: s.text_of(caption).endswith("\u00fc\u00df"), what="the typed letters")
+    s.set_clipboard("\u20ac\U0001F600\u0101".encode())
     s.keys("ctrl+v")
     set_primary(s, "\u00d7primary".encode())
     area = s.text_area(caption).queryComponent().getExtents(s.atspi.DESKTOP_COORDS)
     s.xdotool("mousemove", "--sync", str(area.x + 40), str(area.y + 40), "click", "2")
     s.type("!")  # handled after the click, so the text below shows whatever the click did
-    added = "\u00fc\u20ac\U0001F600\u00e9\u0101!"
+    added = "\u00fc\u00df\u20ac\U0001F600\u0101!"
     wait_until(lambda: s.text_of(caption).endswith("!"), what="the last typed letter")
     check(s.text_of(caption) == "caf\u00e9 \u201cquoted\u201d\r\n" + added, f"text: {s.text_of(caption)!r}")
 
     s.keys("shift+Left", "shift+Left", "shift+Left")
     s.keys("ctrl+c")
-    wait_until(lambda: s.clipboard() == "\u00e9\u0101!".encode(), what="the copied characters")
+    wait_until(lambda: s.clipboard() == "\U0001F600\u0101!".encode(), what="the copied characters")
 
     s.choose("File", "s")
     expected = original + added.encode() + b"\r\n"

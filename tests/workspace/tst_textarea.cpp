@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMimeData>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <memory>
@@ -63,6 +64,7 @@ private slots:
     void newTextAreaHoldsUtf8();
     void loadedFilesSaveByteForByte_data();
     void loadedFilesSaveByteForByte();
+    void characterIndexFollowsEdits();
     void characterPositions_data();
     void characterPositions();
     void editingKeysTakeWholeCharacters_data();
@@ -368,6 +370,12 @@ void TestTextArea::encodingChoice()
 // survives a decode and encode unchanged and decodes to no noncharacter.
 void TestTextArea::validationAgreesWithDecoder()
 {
+    const auto isNoncharacter = [](char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; };
+    const auto wellFormed = [&](const QByteArray &bytes) {
+        const QString decoded = QString::fromUtf8(bytes);
+        const QList<uint> characters = decoded.toUcs4();
+        return decoded.toUtf8() == bytes && std::none_of(characters.cbegin(), characters.cend(), isNoncharacter);
+    };
     static constexpr unsigned char kBytes[] = {'a', 0x00, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf,
                                                0xc0, 0xc1, 0xc2, 0xdf, 0xe0, 0xe1, 0xec, 0xed, 0xee,
                                                0xef, 0xf0, 0xf1, 0xf3, 0xf4, 0xf5, 0xff, 0xb7, 0xbe};
@@ -377,15 +385,50 @@ void TestTextArea::validationAgreesWithDecoder()
         QByteArray bytes(qsizetype(rng.bounded(1, 7)), Qt::Uninitialized);
         for (char &b : bytes)
             b = char(kBytes[rng.bounded(int(sizeof kBytes))]);
-        const QString decoded = QString::fromUtf8(bytes);
-        bool expected = decoded.toUtf8() == bytes;
-        for (const char32_t c : decoded.toUcs4())
-            expected = expected && !((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE);
+        const bool expected = wellFormed(bytes);
         if (isValidUtf8(std::string_view(bytes.constData(), size_t(bytes.size()))) != expected)
             QFAIL(qPrintable(QStringLiteral("%1: expected %2").arg(QString::fromLatin1(bytes.toHex(' '))).arg(expected)));
         valid += expected;
     }
     QVERIFY2(valid > 500, qPrintable(QString::number(valid)));
+
+    // Longer texts, checked sixteen bytes at a time: runs of ASCII and characters of every length
+    // (now and then a noncharacter or a malformed sequence), then in half of them one byte
+    // changed, dropped or put in.
+    static constexpr char32_t kLetters[] = {U'a', U'\u00e9', U'\u07ff', U'\u0800', U'\u20ac', U'\ud7ff', U'\ue000',
+                                            U'\ufffd', U'\U00010000', U'\U0001F600', U'\U0010FFFD', U'\ufdd0',
+                                            U'\uffff', U'\U0001FFFE'};
+    int longValid = 0;
+    for (int round = 0; round < 4000; ++round) {
+        QByteArray bytes;
+        while (bytes.size() < 64 + rng.bounded(200)) {
+            if (rng.bounded(4) == 0) {
+                bytes.append(QByteArray(rng.bounded(1, 40), 'x'));
+            } else if (rng.bounded(40) == 0) {
+                // What no encoder writes: overlong forms, a surrogate, beyond U+10FFFF.
+                static const char *const kBad[] = {"\xc0\xaf", "\xc1\xbf", "\xe0\x9f\xbf", "\xf0\x8f\xbf\xbf",
+                                                   "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf8\x88\x80\x80\x80"};
+                bytes.append(kBad[rng.bounded(int(std::size(kBad)))]);
+            } else {
+                const char32_t c = kLetters[rng.bounded(int(std::size(kLetters)))];
+                if (!isNoncharacter(c) || rng.bounded(8) == 0)
+                    bytes.append(QString::fromUcs4(&c, 1).toUtf8());
+            }
+        }
+        if (rng.bounded(2)) {
+            const qsizetype at = rng.bounded(bytes.size());
+            switch (rng.bounded(3)) {
+            case 0: bytes[at] = char(kBytes[rng.bounded(int(sizeof kBytes))]); break;
+            case 1: bytes.remove(at, 1); break;
+            default: bytes.insert(at, char(kBytes[rng.bounded(int(sizeof kBytes))])); break;
+            }
+        }
+        const bool expected = wellFormed(bytes);
+        if (isValidUtf8(std::string_view(bytes.constData(), size_t(bytes.size()))) != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: expected %2").arg(QString::fromLatin1(bytes.toHex(' '))).arg(expected)));
+        longValid += expected;
+    }
+    QVERIFY2(longValid > 1000 && longValid < 3000, qPrintable(QString::number(longValid)));
 }
 
 void TestTextArea::newTextAreaHoldsUtf8()
@@ -437,6 +480,67 @@ void TestTextArea::loadedFilesSaveByteForByte()
 
     files::WriteDocument(window, path);
     QCOMPARE(readBytes(path), bytes + "\r\n");
+}
+
+// A text of several hundred KiB edited at random through the widget (small and large
+// insertions, deletions, undo and redo): after each edit, positions mapped both ways agree with
+// the byte offsets counted from the text itself.
+void TestTextArea::characterIndexFollowsEdits()
+{
+    static constexpr char32_t kLetters[] = {U'a', U'\u00e9', U'\u20ac', U'\U0001F600', U'\r', U'\n', U'y'};
+    QRandomGenerator rng(99);
+    const auto randomText = [&](int characters) {
+        std::u32string text(size_t(characters), U' ');
+        for (char32_t &c : text)
+            c = kLetters[rng.bounded(int(std::size(kLetters)))];
+        return QString::fromUcs4(text.data(), qsizetype(text.size()));
+    };
+
+    TextArea text;
+    text.setText(randomText(100000).toUtf8());
+    for (int edit = 0; edit < 50; ++edit) {
+        const int length = text.length();
+        switch (rng.bounded(5)) {
+        case 0: // a few characters typed or pasted
+            text.setSelStart(rng.bounded(length + 1));
+            text.replaceSelection(randomText(1 + rng.bounded(5)));
+            break;
+        case 1: // more than a checkpoint's stride at once
+            text.setSelStart(rng.bounded(length + 1));
+            text.replaceSelection(randomText(30000));
+            break;
+        case 2: { // a selection replaced, often across checkpoints
+            text.setSelStart(rng.bounded(length + 1));
+            text.setSelLength(rng.bounded(qMin(length, 90000) + 1));
+            text.replaceSelection(randomText(rng.bounded(3)));
+            break;
+        }
+        case 3:
+            text.undo();
+            break;
+        default:
+            text.redo();
+            break;
+        }
+
+        // Where each character starts: at every byte that is not a continuation byte.
+        const QByteArray bytes = text.text();
+        std::vector<long> byteOf;
+        byteOf.reserve(size_t(bytes.size()) + 1);
+        for (qsizetype b = 0; b < bytes.size(); ++b) {
+            if ((uchar(bytes.at(b)) & 0xC0) != 0x80)
+                byteOf.push_back(long(b));
+        }
+        byteOf.push_back(long(bytes.size()));
+        const int count = int(byteOf.size()) - 1;
+        QCOMPARE(text.length(), count);
+        for (int probe = 0; probe < 25; ++probe) {
+            const int c = probe == 0 ? count : rng.bounded(count + 1);
+            if (text.toByte(c) != byteOf[c] || text.toCharacter(byteOf[c]) != c)
+                QFAIL(qPrintable(QStringLiteral("edit %1: character %2 at byte %3, mapped to byte %4 and back to %5")
+                                     .arg(edit).arg(c).arg(byteOf[c]).arg(text.toByte(c)).arg(text.toCharacter(byteOf[c]))));
+        }
+    }
 }
 
 // Rows: a text, a selection set in characters; then what reads back. Two-, three- and four-byte
