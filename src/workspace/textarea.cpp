@@ -163,12 +163,14 @@ void TextArea::setText(const QByteArray &bytes)
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
     SendScintilla(SCI_CLEARALL);
     // The code page goes first: the widget measures what it takes in by it.
-    m_encoding = encodingFor(std::string_view(bytes.constData(), size_t(bytes.size())));
+    // The index is built from the bytes that go in, in the same pass as the check.
+    m_encoding = encodingFor(std::string_view(bytes.constData(), size_t(bytes.size())), &m_index);
+    if (m_encoding == TextEncoding::Latin1)
+        m_index.clear();
     setUtf8(m_encoding == TextEncoding::Utf8);
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
     SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
     SendScintilla(SCI_SETMODEVENTMASK, notices);
-    applyEncoding();
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETWRAPMODE, wrap);

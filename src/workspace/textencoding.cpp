@@ -17,6 +17,9 @@ namespace {
 
 using Byte = unsigned char;
 
+// Bytes between the checkpoints of a character index.
+constexpr long kStride = 64 * 1024;
+
 bool isContinuation(Byte b)
 {
     return (b & 0xC0) == 0x80;
@@ -90,8 +93,10 @@ bool validFrom(const Byte *p, const Byte *end)
 // that two continuation bytes in a row are what a third or fourth byte must be.
 // Checks the whole blocks and stops at `end`; a sequence cut by the end is left to the caller.
 // `suspects` tells whether a noncharacter may be in the text, which only the byte-wise check
-// tells apart.
-__attribute__((target("ssse3"))) bool validBlocks(const Byte *p, size_t n, size_t &end, bool &suspects)
+// tells apart. On the way it counts the characters in front of every 64 KiB (`chunkStarts`) and
+// in all the blocks (`counted`), so that an index needs no pass of its own.
+__attribute__((target("ssse3"))) bool validBlocks(const Byte *p, size_t n, size_t &end, bool &suspects,
+                                                  std::vector<long> &chunkStarts, long &counted)
 {
     constexpr char tooShort = 1 << 0, tooLong = 1 << 1, overlong3 = 1 << 2, tooLarge = 1 << 3, surrogate = 1 << 4,
                    overlong2 = 1 << 5, tooLarge1000 = 1 << 6, overlong4 = 1 << 6, twoContinuations = char(1 << 7);
@@ -120,9 +125,21 @@ __attribute__((target("ssse3"))) bool validBlocks(const Byte *p, size_t n, size_
     __m128i error = zero;
     __m128i incomplete = zero;
     __m128i suspect = zero;
+    // Per byte lane, the characters of up to 128 blocks; added up every 2 KiB.
+    const __m128i continuationTop = _mm_set1_epi8(char(0xBF));
+    __m128i characters = zero;
+    counted = 0;
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
+        if ((i & 2047) == 0 && i > 0) {
+            const __m128i sums = _mm_sad_epu8(characters, zero);
+            counted += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+            characters = zero;
+            if (i % kStride == 0)
+                chunkStarts.push_back(counted);
+        }
         const __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        characters = _mm_sub_epi8(characters, _mm_cmpgt_epi8(input, continuationTop));
         if (_mm_movemask_epi8(input) == 0) {
             error = _mm_or_si128(error, incomplete);
             incomplete = zero;
@@ -154,6 +171,8 @@ __attribute__((target("ssse3"))) bool validBlocks(const Byte *p, size_t n, size_
             return false;
     }
     end = i;
+    const __m128i sums = _mm_sad_epu8(characters, zero);
+    counted += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
     suspects = _mm_movemask_epi8(_mm_cmpeq_epi8(suspect, zero)) != 0xFFFF;
     return _mm_movemask_epi8(_mm_cmpeq_epi8(error, zero)) == 0xFFFF;
 }
@@ -161,7 +180,10 @@ __attribute__((target("ssse3"))) bool validBlocks(const Byte *p, size_t n, size_
 
 } // namespace
 
-bool isValidUtf8(std::string_view bytes)
+namespace {
+
+// The check behind isValidUtf8; where it could count characters on the way, `index` gets them.
+bool scanUtf8(std::string_view bytes, CharacterIndex *index)
 {
     const auto *p = reinterpret_cast<const Byte *>(bytes.data());
     const size_t n = bytes.size();
@@ -170,7 +192,9 @@ bool isValidUtf8(std::string_view bytes)
     if (n >= 64 && __builtin_cpu_supports("ssse3")) {
         size_t end = 0;
         bool suspects = false;
-        if (!validBlocks(p, n, end, suspects))
+        std::vector<long> chunkStarts;
+        long counted = 0;
+        if (!validBlocks(p, n, end, suspects, chunkStarts, counted))
             return false;
         if (suspects)
             return validFrom(p, p + n);
@@ -181,14 +205,30 @@ bool isValidUtf8(std::string_view bytes)
             if (p[end - back] >= 0xC0)
                 start = end - back;
         }
+        const bool valid = validFrom(p + start, p + n);
+        if (valid && index)
+            index->adopt(long(n), chunkStarts, counted + countCharacters(bytes.substr(end)));
+        return valid;
     }
 #endif
     return validFrom(p + start, p + n);
 }
 
-TextEncoding encodingFor(std::string_view bytes)
+} // namespace
+
+bool isValidUtf8(std::string_view bytes)
 {
-    return isValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Latin1;
+    return scanUtf8(bytes, nullptr);
+}
+
+TextEncoding encodingFor(std::string_view bytes, CharacterIndex *index)
+{
+    if (index)
+        index->rebuild({}); // adopted below when the check counted the characters
+    const bool utf8 = scanUtf8(bytes, index);
+    if (utf8 && index && index->bytes() != long(bytes.size()))
+        index->rebuild(bytes);
+    return utf8 ? TextEncoding::Utf8 : TextEncoding::Latin1;
 }
 
 QString decodedText(TextEncoding encoding, std::string_view bytes)
@@ -291,8 +331,6 @@ long countCharacters(std::string_view utf8)
 
 namespace {
 
-constexpr long kStride = 64 * 1024;
-
 std::string_view rangeOf(const QsciScintillaBase &widget, long from, long length)
 {
     if (length <= 0)
@@ -304,6 +342,15 @@ std::string_view rangeOf(const QsciScintillaBase &widget, long from, long length
 }
 
 } // namespace
+
+void CharacterIndex::adopt(long bytes, const std::vector<long> &chunkStarts, long characters)
+{
+    m_points.assign(1, Checkpoint{});
+    for (size_t k = 0; k < chunkStarts.size(); ++k)
+        m_points.push_back({long(k + 1) * kStride, chunkStarts[k]});
+    m_bytes = bytes;
+    m_characters = characters;
+}
 
 void CharacterIndex::rebuild(std::string_view text)
 {

@@ -22,8 +22,11 @@ enum class TextEncoding {
 // cannot keep whole.
 bool isValidUtf8(std::string_view bytes);
 
-// The encoding of a document whose text is these bytes.
-TextEncoding encodingFor(std::string_view bytes);
+class CharacterIndex;
+
+// The encoding of a document whose text is these bytes; for UTF-8, `index` is built for them in
+// the same pass.
+TextEncoding encodingFor(std::string_view bytes, CharacterIndex *index = nullptr);
 
 // Between a document's bytes and the desktop's text. Latin-1 turns characters beyond it into '?';
 // UTF-8 turns a lone surrogate or a noncharacter into U+FFFD, so its bytes stay well-formed.
@@ -37,13 +40,16 @@ QString forUtf8Document(QStringView text);
 QString latin1Text(const QByteArray &bytes);
 QByteArray latin1Bytes(QStringView text); // characters beyond Latin-1 become '?', one each
 
-// Characters (code points) counted up to each checkpoint of a UTF-8 text, one every 64 KiB at a
-// character's first byte; kept up to date from the widget's change notices, so that a mapping
-// reads at most the bytes between two checkpoints instead of the text from its start.
+// Characters (code points) counted up to each checkpoint of a UTF-8 text, one about every 64 KiB;
+// a checkpoint may fall inside a character, which then counts as in front of it. Kept up to date
+// from the widget's change notices, so that a mapping reads at most the bytes between two
+// checkpoints instead of the text from its start.
 class CharacterIndex
 {
 public:
     void rebuild(std::string_view text);
+    // Checkpoints at every 64 KiB boundary, with the characters in front of each.
+    void adopt(long bytes, const std::vector<long> &chunkStarts, long characters);
     void clear() { rebuild({}); }
     void inserted(const QsciScintillaBase &widget, long at, std::string_view text); // after the insertion
     void removing(long at, std::string_view text); // before the deletion

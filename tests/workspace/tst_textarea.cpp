@@ -497,8 +497,32 @@ void TestTextArea::characterIndexFollowsEdits()
     };
 
     TextArea text;
+    // Each probe maps characters to bytes and back, against where each character starts: at
+    // every byte that is not a continuation byte.
+    const auto probe = [&](int edit) {
+        const QByteArray bytes = text.text();
+        std::vector<long> byteOf;
+        byteOf.reserve(size_t(bytes.size()) + 1);
+        for (qsizetype b = 0; b < bytes.size(); ++b) {
+            if ((uchar(bytes.at(b)) & 0xC0) != 0x80)
+                byteOf.push_back(long(b));
+        }
+        byteOf.push_back(long(bytes.size()));
+        const int count = int(byteOf.size()) - 1;
+        QCOMPARE(text.length(), count);
+        for (int i = 0; i < 25; ++i) {
+            const int c = i == 0 ? count : rng.bounded(count + 1);
+            if (text.toByte(c) != byteOf[c] || text.toCharacter(byteOf[c]) != c)
+                QFAIL(qPrintable(QStringLiteral("edit %1: character %2 at byte %3, mapped to byte %4 and back to %5")
+                                     .arg(edit).arg(c).arg(byteOf[c]).arg(text.toByte(c)).arg(text.toCharacter(byteOf[c]))));
+        }
+    };
     text.setText(randomText(100000).toUtf8());
-    for (int edit = 0; edit < 50; ++edit) {
+    for (int edit = -1; edit < 50 && !QTest::currentTestFailed(); ++edit) {
+        if (edit < 0) {
+            probe(edit); // as loaded
+            continue;
+        }
         const int length = text.length();
         switch (rng.bounded(5)) {
         case 0: // a few characters typed or pasted
@@ -522,24 +546,7 @@ void TestTextArea::characterIndexFollowsEdits()
             text.redo();
             break;
         }
-
-        // Where each character starts: at every byte that is not a continuation byte.
-        const QByteArray bytes = text.text();
-        std::vector<long> byteOf;
-        byteOf.reserve(size_t(bytes.size()) + 1);
-        for (qsizetype b = 0; b < bytes.size(); ++b) {
-            if ((uchar(bytes.at(b)) & 0xC0) != 0x80)
-                byteOf.push_back(long(b));
-        }
-        byteOf.push_back(long(bytes.size()));
-        const int count = int(byteOf.size()) - 1;
-        QCOMPARE(text.length(), count);
-        for (int probe = 0; probe < 25; ++probe) {
-            const int c = probe == 0 ? count : rng.bounded(count + 1);
-            if (text.toByte(c) != byteOf[c] || text.toCharacter(byteOf[c]) != c)
-                QFAIL(qPrintable(QStringLiteral("edit %1: character %2 at byte %3, mapped to byte %4 and back to %5")
-                                     .arg(edit).arg(c).arg(byteOf[c]).arg(text.toByte(c)).arg(text.toCharacter(byteOf[c]))));
-        }
+        probe(edit);
     }
 }
 
