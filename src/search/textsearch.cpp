@@ -92,8 +92,8 @@ struct Matcher
     {
         const auto *p = reinterpret_cast<const Byte *>(pattern.data());
         const size_t m = pattern.size();
-        if (matchCase)
-            return std::memcmp(at + 1, p + 1, m - 1) == 0;
+        if (matchCase) // the second byte first: most candidates differ there, and a call costs more
+            return m == 1 || (at[1] == p[1] && std::memcmp(at + 2, p + 2, m - 2) == 0);
         const std::array<Byte, 256> &table = *upper;
         for (size_t i = 1; i < m; ++i) {
             if (table[at[i]] == p[i])
