@@ -162,8 +162,9 @@ void TextArea::setText(const QByteArray &bytes)
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
     SendScintilla(SCI_CLEARALL);
-    // The code page goes first: the widget measures what it takes in by it.
-    // The index is built from the bytes that go in, in the same pass as the check.
+    // The encoding is set before the text goes in: a code page changed afterwards made loading a
+    // large ISO-8859-1 file take half as long again. The index is built from the same bytes, in
+    // the pass that checks them.
     m_encoding = encodingFor(std::string_view(bytes.constData(), size_t(bytes.size())), &m_index);
     if (m_encoding == TextEncoding::Latin1)
         m_index.clear();
@@ -208,9 +209,12 @@ void TextArea::setSelLength(int count)
 
 std::string_view TextArea::selectionView() const
 {
+    // Only the selection is made contiguous, not the whole text.
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
-    const long end = SendScintilla(SCI_GETSELECTIONEND);
-    return view().substr(size_t(start), size_t(end - start));
+    const long length = SendScintilla(SCI_GETSELECTIONEND) - start;
+    const auto *data = reinterpret_cast<const char *>(
+        length > 0 ? SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length) : 0L);
+    return data ? std::string_view(data, size_t(length)) : std::string_view();
 }
 
 QByteArray TextArea::selText() const

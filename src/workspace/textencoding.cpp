@@ -241,10 +241,14 @@ QString decodedText(TextEncoding encoding, std::string_view bytes)
     return decoder.decode(view);
 }
 
+namespace {
+
 bool isNoncharacter(char32_t c)
 {
     return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
 }
+
+} // namespace
 
 bool fitsUtf8Document(QStringView text)
 {
