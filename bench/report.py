@@ -153,6 +153,26 @@ def print_large_file(folder):
         print(f"  target: ready <= 0.5 x KWrite: {ratio:.2f} x -> {verdict(ratio <= 0.5)}")
 
 
+def print_utf8(runs):
+    """UTF-8 documents beside ISO-8859-1 ones, from bench_utf8."""
+    print("\nUTF-8 documents")
+    load = next((v for k, v in runs.items() if k.startswith("BM_LoadKinds")), None)
+    if load:
+        c = load[1]
+        ratio = c.get("utf8_x_latin1", float("nan"))
+        print(f"  LoadDocument 50 MB, mean of 8 alternating loads: ISO-8859-1 {c.get('latin1_ms', 0):.1f} ms, "
+              f"UTF-8 {c.get('utf8_ms', 0):.1f} ms, plain ASCII {c.get('ascii_ms', 0):.1f} ms")
+        print(f"  target: UTF-8 <= 1.2 x ISO-8859-1: {ratio:.2f} x -> {verdict(ratio <= 1.2)}"
+              f"  (ASCII, now a UTF-8 document: {c.get('ascii_x_latin1', float('nan')):.2f} x)")
+    move = next((v for k, v in runs.items() if k.startswith("BM_SelStartNearEnd")), None)
+    if move:
+        print(f"  target: SelStart set near the end of a 50 MB UTF-8 document < 1 ms: {move[0]:.4f} ms -> "
+              f"{verdict(move[0] < 1)}")
+    search = {k[len("search/"):]: v for k, v in runs.items() if k.startswith("search/")}
+    if search:
+        print_search_ratios(search)
+
+
 def main():
     folder = sys.argv[1]
     print(f"Zelvet Text benchmarks, {time.strftime('%Y-%m-%d')}, {machine()}")
@@ -184,6 +204,10 @@ def main():
     if search:
         print_generic("SearchNext and its baselines", search)
         print_search_ratios(search)
+    utf8 = medians(folder, "bench_utf8")
+    if utf8:
+        print_generic("UTF-8 documents and their baselines", utf8)
+        print_utf8(utf8)
     return 0
 
 

@@ -6,8 +6,8 @@
 #include "workspace/notepad.h"
 #include "workspace/textarea.h"
 
-// Both commands move the bytes as they are; QScintilla's own copy and paste would convert line
-// ends and drop NUL.
+// Both commands move characters in the document's encoding, the bytes as they are; QScintilla's
+// own copy and paste would convert line ends and drop NUL.
 
 namespace aids {
 
@@ -16,17 +16,14 @@ void CopySelection()
     frmNotePad *window = workspace::ActiveDocument();
     if (!window)
         return;
-    platform::services().setClipboardText(latin1Text(window->Text1->selText()));
+    platform::services().setClipboardText(window->Text1->selectedCharacters());
 }
 
 void PasteClipboard()
 {
-    // A transfer that failed is not an empty clipboard: the selection stays.
-    const std::optional<QString> text = platform::services().clipboardText();
-    frmNotePad *window = workspace::ActiveDocument();
-    if (!window || !text)
-        return;
-    window->Text1->setSelText(latin1Bytes(*text));
+    // The text area's own paste is the one place that reads the clipboard.
+    if (frmNotePad *window = workspace::ActiveDocument())
+        window->Text1->paste();
 }
 
 } // namespace aids

@@ -32,8 +32,8 @@ frmFind *FindDialog()
 void FindCommand(frmNotePad *document)
 {
     SearchState &st = state();
-    const QByteArray selected = document ? document->Text1->selText() : QByteArray();
-    const QString chosen = selected.isEmpty() ? st.findText : latin1Text(selected);
+    const QString selected = document ? document->Text1->selectedCharacters() : QString();
+    const QString chosen = selected.isEmpty() ? st.findText : selected;
 
     frmFind *dialog = theDialog();
     const bool created = !dialog;

@@ -37,12 +37,15 @@ void SearchNext()
 
     // Counted from 1, down takes the first position from start + 1 on and up tests start - 1
     // downwards; as indices that is start or later, and start - 2 or earlier.
+    // The matcher works on the bytes; positions go through the text area's character index.
+    const TextEncoding encoding = area->encoding();
     const qsizetype found = st.searchDirection == 1
-                                ? FindDown(area->view(), st.findText, start, matchCase)
-                                : FindUp(area->view(), st.findText, start - 2, matchCase);
+                                ? FindDown(area->view(), st.findText, area->toByte(int(start)), matchCase, encoding)
+                                : FindUp(area->view(), st.findText, start >= 2 ? area->toByte(int(start - 2)) : -1,
+                                         matchCase, encoding);
     if (found >= 0) {
-        area->setSelStart(int(found));
-        area->setSelLength(int(st.findText.size()));
+        area->setSelStart(area->toCharacter(long(found)));
+        area->setSelLength(int(QStringView(st.findText).toUcs4().size()));
     } else {
         platform::MessageBox(QStringLiteral("Cannot find \"") + st.findText + QLatin1Char('"'),
                              platform::kOkOnly, platform::appTitle());

@@ -13,51 +13,114 @@ namespace {
 
 using Byte = unsigned char;
 
-// Latin-1 upper case: a-z and à-þ (but ÷) move down by 0x20, everything else stays.
-constexpr std::array<Byte, 256> makeUpperTable()
+constexpr bool foldsToUpper(char32_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7);
+}
+
+// Upper case byte by byte: in Latin-1 a-z and à-þ (but ÷) move down by 0x20; in UTF-8 only a-z
+// do, since bytes from 0x80 on are parts of sequences (à-þ are handled in restMatches).
+constexpr std::array<Byte, 256> makeUpperTable(TextEncoding encoding)
 {
     std::array<Byte, 256> table{};
     for (int c = 0; c < 256; ++c) {
-        const bool lower = (c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7);
-        table[c] = Byte(lower ? c - 0x20 : c);
+        const bool fold = encoding == TextEncoding::Latin1 ? foldsToUpper(char32_t(c)) : c >= 'a' && c <= 'z';
+        table[c] = Byte(fold ? c - 0x20 : c);
     }
     return table;
 }
 
-constexpr std::array<Byte, 256> kUpper = makeUpperTable();
+constexpr std::array<Byte, 256> kUpperLatin1 = makeUpperTable(TextEncoding::Latin1);
+constexpr std::array<Byte, 256> kUpperUtf8 = makeUpperTable(TextEncoding::Utf8);
 
-// The pattern as bytes, upper-cased unless case matters; nothing when it cannot occur at all.
-std::optional<std::string> patternBytes(QStringView pattern, bool matchCase)
+void appendUtf8(std::string &bytes, char32_t c)
+{
+    if (c < 0x80) {
+        bytes.push_back(char(c));
+    } else if (c < 0x800) {
+        bytes.push_back(char(0xC0 | (c >> 6)));
+        bytes.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        bytes.push_back(char(0xE0 | (c >> 12)));
+        bytes.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        bytes.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        bytes.push_back(char(0xF0 | (c >> 18)));
+        bytes.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        bytes.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        bytes.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// The pattern as the document's bytes, upper-cased unless case matters; nothing when it cannot
+// occur at all (beyond Latin-1 in a Latin-1 text, a lone surrogate in a UTF-8 one).
+std::optional<std::string> patternBytes(QStringView pattern, bool matchCase, TextEncoding encoding)
 {
     std::string bytes;
     bytes.reserve(size_t(pattern.size()));
-    for (const QChar ch : pattern) {
-        if (ch.unicode() > 0xFF)
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        char32_t c = pattern[i].unicode();
+        if (QChar::isSurrogate(c)) {
+            if (!QChar::isHighSurrogate(c) || i + 1 == pattern.size() || !pattern[i + 1].isLowSurrogate())
+                return std::nullopt;
+            c = QChar::surrogateToUcs4(pattern[i].unicode(), pattern[i + 1].unicode());
+            ++i;
+        }
+        if (!matchCase && foldsToUpper(c))
+            c -= 0x20;
+        if (encoding == TextEncoding::Utf8)
+            appendUtf8(bytes, c);
+        else if (c <= 0xFF)
+            bytes.push_back(char(c));
+        else
             return std::nullopt;
-        const Byte b = Byte(ch.unicode());
-        bytes.push_back(char(matchCase ? b : kUpper[b]));
     }
     return bytes;
 }
 
-// The other byte that upper-cases to `upper`, or `upper` itself when there is none.
-Byte lowerPartner(Byte upper)
+// One search: the pattern's bytes and how a byte of the text compares with them.
+struct Matcher
 {
-    const Byte lower = upper | 0x20;
-    return lower != upper && kUpper[lower] == upper ? lower : upper;
-}
+    std::string pattern;
+    bool matchCase = true;
+    bool utf8 = false;
+    const std::array<Byte, 256> *upper = &kUpperLatin1;
+    Byte first = 0;
+    Byte other = 0; // the other byte that upper-cases to `first`, or `first` itself
 
-bool restMatches(const Byte *at, const std::string &pattern, bool matchCase)
-{
-    const auto *p = reinterpret_cast<const Byte *>(pattern.data());
-    const size_t m = pattern.size();
-    if (matchCase)
-        return std::memcmp(at + 1, p + 1, m - 1) == 0;
-    for (size_t i = 1; i < m; ++i) {
-        if (kUpper[at[i]] != p[i])
+    bool restMatches(const Byte *at) const
+    {
+        const auto *p = reinterpret_cast<const Byte *>(pattern.data());
+        const size_t m = pattern.size();
+        if (matchCase) // the second byte first: most candidates differ there, and a call costs more
+            return m == 1 || (at[1] == p[1] && std::memcmp(at + 2, p + 2, m - 2) == 0);
+        const std::array<Byte, 256> &table = *upper;
+        for (size_t i = 1; i < m; ++i) {
+            if (table[at[i]] == p[i])
+                continue;
+            // UTF-8 à-þ: C3 A0-BE, their capitals C3 80-9E; ÷ (C3 B7) stays itself.
+            if (utf8 && p[i - 1] == 0xC3 && p[i] >= 0x80 && p[i] <= 0x9E && p[i] != 0x97 && at[i] == p[i] + 0x20)
+                continue;
             return false;
+        }
+        return true;
     }
-    return true;
+};
+
+std::optional<Matcher> makeMatcher(QStringView pattern, bool matchCase, TextEncoding encoding)
+{
+    std::optional<std::string> bytes = patternBytes(pattern, matchCase, encoding);
+    if (!bytes || bytes->empty())
+        return std::nullopt;
+    Matcher m;
+    m.pattern = std::move(*bytes);
+    m.matchCase = matchCase;
+    m.utf8 = encoding == TextEncoding::Utf8;
+    m.upper = m.utf8 ? &kUpperUtf8 : &kUpperLatin1;
+    m.first = Byte(m.pattern[0]);
+    const Byte lower = m.first | 0x20;
+    m.other = !matchCase && lower != m.first && (*m.upper)[lower] == m.first ? lower : m.first;
+    return m;
 }
 
 const Byte *nextOf(const Byte *from, const Byte *end, Byte value)
@@ -72,16 +135,18 @@ const Byte *previousOf(const Byte *begin, const Byte *end, Byte value)
 
 } // namespace
 
-// Both directions skip from one candidate first character to the next with memchr/memrchr.
-// Ignoring case, a first character can be either of two bytes: each gets its own stream of
-// candidates, so neither byte's run is scanned twice.
+// Both directions skip from one candidate first byte to the next with memchr/memrchr.
+// Ignoring case, a first byte can be either of two: each gets its own stream of candidates, so
+// neither byte's run is scanned twice. In UTF-8 a first byte is ASCII or a sequence's lead byte,
+// never a continuation byte, so every candidate starts a character.
 
-qsizetype FindDown(std::string_view text, QStringView pattern, qsizetype from, bool matchCase)
+qsizetype FindDown(std::string_view text, QStringView pattern, qsizetype from, bool matchCase,
+                   TextEncoding encoding)
 {
-    const std::optional<std::string> pat = patternBytes(pattern, matchCase);
-    if (!pat || pat->empty() || pat->size() > text.size())
+    const std::optional<Matcher> matcher = makeMatcher(pattern, matchCase, encoding);
+    if (!matcher || matcher->pattern.size() > text.size())
         return -1;
-    const size_t lastStart = text.size() - pat->size();
+    const size_t lastStart = text.size() - matcher->pattern.size();
     if (from < 0)
         from = 0;
     if (size_t(from) > lastStart)
@@ -89,14 +154,14 @@ qsizetype FindDown(std::string_view text, QStringView pattern, qsizetype from, b
 
     const auto *base = reinterpret_cast<const Byte *>(text.data());
     const Byte *end = base + lastStart + 1;
-    const Byte first = Byte((*pat)[0]);
-    const Byte other = matchCase ? first : lowerPartner(first);
+    const Byte first = matcher->first;
+    const Byte other = matcher->other;
     const Byte *nextFirst = nextOf(base + from, end, first);
     const Byte *nextOther = other != first ? nextOf(base + from, end, other) : nullptr;
     while (nextFirst || nextOther) {
         const bool takeFirst = nextFirst && (!nextOther || nextFirst < nextOther);
         const Byte *candidate = takeFirst ? nextFirst : nextOther;
-        if (restMatches(candidate, *pat, matchCase))
+        if (matcher->restMatches(candidate))
             return candidate - base;
         if (takeFirst)
             nextFirst = nextOf(candidate + 1, end, first);
@@ -106,22 +171,23 @@ qsizetype FindDown(std::string_view text, QStringView pattern, qsizetype from, b
     return -1;
 }
 
-qsizetype FindUp(std::string_view text, QStringView pattern, qsizetype last, bool matchCase)
+qsizetype FindUp(std::string_view text, QStringView pattern, qsizetype last, bool matchCase,
+                 TextEncoding encoding)
 {
-    const std::optional<std::string> pat = patternBytes(pattern, matchCase);
-    if (!pat || pat->empty() || pat->size() > text.size() || last < 0)
+    const std::optional<Matcher> matcher = makeMatcher(pattern, matchCase, encoding);
+    if (!matcher || matcher->pattern.size() > text.size() || last < 0)
         return -1;
-    const size_t top = std::min(size_t(last), text.size() - pat->size());
+    const size_t top = std::min(size_t(last), text.size() - matcher->pattern.size());
 
     const auto *base = reinterpret_cast<const Byte *>(text.data());
-    const Byte first = Byte((*pat)[0]);
-    const Byte other = matchCase ? first : lowerPartner(first);
+    const Byte first = matcher->first;
+    const Byte other = matcher->other;
     const Byte *prevFirst = previousOf(base, base + top + 1, first);
     const Byte *prevOther = other != first ? previousOf(base, base + top + 1, other) : nullptr;
     while (prevFirst || prevOther) {
         const bool takeFirst = prevFirst && (!prevOther || prevFirst > prevOther);
         const Byte *candidate = takeFirst ? prevFirst : prevOther;
-        if (restMatches(candidate, *pat, matchCase))
+        if (matcher->restMatches(candidate))
             return candidate - base;
         if (takeFirst)
             prevFirst = previousOf(base, candidate, first);

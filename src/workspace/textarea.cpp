@@ -7,15 +7,18 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+
+#include <algorithm>
+#include <limits>
 
 TextArea::TextArea(QWidget *parent)
     : QsciScintilla(parent)
 {
     setObjectName(QStringLiteral("Text1"));
-    setUtf8(false);
     setEolMode(QsciScintilla::EolWindows);
     setEolVisibility(false);
     setWrapMode(QsciScintilla::WrapWord);
@@ -45,6 +48,58 @@ TextArea::TextArea(QWidget *parent)
     setFont(font);
 
     unbindClipboardKeys();
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char *text, int length) { followChange(position, type, text, length); });
+    // Per document: after the document is in place.
+    applyEncoding();
+}
+
+// The code page and the character index belong to the widget's current document: call again
+// once another document is put in.
+void TextArea::applyEncoding()
+{
+    setUtf8(m_encoding == TextEncoding::Utf8);
+    if (m_encoding == TextEncoding::Utf8)
+        m_index.rebuild(view());
+    else
+        m_index.clear();
+}
+
+void TextArea::followChange(int position, int type, const char *text, int length)
+{
+    if (m_encoding != TextEncoding::Utf8 || length <= 0)
+        return;
+    if (type & SC_MOD_INSERTTEXT) {
+        m_index.inserted(*this, position, std::string_view(text, size_t(length)));
+    } else if (type & SC_MOD_BEFOREDELETE) {
+        const auto *range = reinterpret_cast<const char *>(
+            SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), long(length)));
+        m_index.removing(position, std::string_view(range, size_t(length)));
+    }
+}
+
+const CharacterIndex &TextArea::characterIndex() const
+{
+    // Changes made while the notices were off leave it behind: it is built again.
+    if (m_index.bytes() != SendScintilla(SCI_GETLENGTH))
+        m_index.rebuild(view());
+    return m_index;
+}
+
+long TextArea::toByte(int character) const
+{
+    if (character <= 0)
+        return 0;
+    if (m_encoding == TextEncoding::Latin1)
+        return qMin(long(character), SendScintilla(SCI_GETLENGTH));
+    return characterIndex().byteOf(*this, character);
+}
+
+int TextArea::toCharacter(long byte) const
+{
+    if (m_encoding == TextEncoding::Latin1)
+        return int(qBound(0L, byte, SendScintilla(SCI_GETLENGTH)));
+    return int(characterIndex().characterOf(*this, byte));
 }
 
 void TextArea::unbindClipboardKeys()
@@ -107,6 +162,13 @@ void TextArea::setText(const QByteArray &bytes)
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
     SendScintilla(SCI_CLEARALL);
+    // The encoding is set before the text goes in: a code page changed afterwards made loading a
+    // large ISO-8859-1 file take half as long again. The index is built from the same bytes, in
+    // the pass that checks them.
+    m_encoding = encodingFor(std::string_view(bytes.constData(), size_t(bytes.size())), &m_index);
+    if (m_encoding == TextEncoding::Latin1)
+        m_index.clear();
+    setUtf8(m_encoding == TextEncoding::Utf8);
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
     SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
     SendScintilla(SCI_SETMODEVENTMASK, notices);
@@ -119,40 +181,54 @@ void TextArea::setText(const QByteArray &bytes)
 
 int TextArea::length() const
 {
-    return int(SendScintilla(SCI_GETLENGTH));
+    return toCharacter(SendScintilla(SCI_GETLENGTH));
 }
 
 int TextArea::selStart() const
 {
-    return int(SendScintilla(SCI_GETSELECTIONSTART));
+    return toCharacter(SendScintilla(SCI_GETSELECTIONSTART));
 }
 
 void TextArea::setSelStart(int position)
 {
-    position = qBound(0, position, length());
-    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(position));
+    SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(toByte(position)));
 }
 
 int TextArea::selLength() const
 {
-    return int(SendScintilla(SCI_GETSELECTIONEND) - SendScintilla(SCI_GETSELECTIONSTART));
+    return toCharacter(SendScintilla(SCI_GETSELECTIONEND)) - toCharacter(SendScintilla(SCI_GETSELECTIONSTART));
 }
 
 void TextArea::setSelLength(int count)
 {
-    const int start = selStart();
-    const int end = qBound(start, start + qMax(0, count), length());
-    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), static_cast<long>(end));
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const qint64 last = qint64(toCharacter(start)) + qMax(0, count);
+    const long end = toByte(int(qMin<qint64>(last, std::numeric_limits<int>::max())));
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), end);
+}
+
+std::string_view TextArea::selectionView() const
+{
+    // Only the selection is made contiguous, not the whole text.
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long length = SendScintilla(SCI_GETSELECTIONEND) - start;
+    const auto *data = reinterpret_cast<const char *>(
+        length > 0 ? SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length) : 0L);
+    return data ? std::string_view(data, size_t(length)) : std::string_view();
 }
 
 QByteArray TextArea::selText() const
 {
-    const int start = selStart();
-    return text().mid(start, selLength());
+    const std::string_view selected = selectionView();
+    return QByteArray(selected.data(), qsizetype(selected.size()));
 }
 
 void TextArea::setSelText(const QByteArray &bytes)
 {
+    if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(std::string_view(bytes.constData(), size_t(bytes.size())))) {
+        replaceSelection(latin1Text(bytes));
+        return;
+    }
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
     SendScintilla(SCI_BEGINUNDOACTION);
@@ -162,15 +238,25 @@ void TextArea::setSelText(const QByteArray &bytes)
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + bytes.size()));
 }
 
+QString TextArea::selectedCharacters() const
+{
+    return decodedText(m_encoding, selectionView());
+}
+
+void TextArea::replaceSelection(const QString &text)
+{
+    setSelText(encodedText(m_encoding, text));
+}
+
 void TextArea::copy()
 {
-    if (selLength() > 0)
-        platform::services().setClipboardText(latin1Text(selText()));
+    if (!selectionView().empty())
+        platform::services().setClipboardText(selectedCharacters());
 }
 
 void TextArea::cut()
 {
-    if (selLength() == 0 || isReadOnly())
+    if (selectionView().empty() || isReadOnly())
         return;
     copy();
     setSelText({});
@@ -180,8 +266,9 @@ void TextArea::paste()
 {
     if (isReadOnly())
         return;
+    // A transfer that failed is not an empty clipboard: the selection stays.
     if (const std::optional<QString> text = platform::services().clipboardText())
-        setSelText(latin1Bytes(*text));
+        replaceSelection(*text);
 }
 
 void TextArea::focusInEvent(QFocusEvent *event)
@@ -189,6 +276,19 @@ void TextArea::focusInEvent(QFocusEvent *event)
     QsciScintilla::focusInEvent(event);
     emit focusReceived();
 }
+
+namespace {
+
+bool typedBeyondWidget(const QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString typed = event->text();
+    const auto surrogate = [](QChar ch) { return ch.isSurrogate(); };
+    return std::any_of(typed.cbegin(), typed.cend(), surrogate) || !fitsUtf8Document(typed);
+}
+
+} // namespace
 
 void TextArea::keyPressEvent(QKeyEvent *event)
 {
@@ -198,11 +298,28 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         copy();
     } else if (event->matches(QKeySequence::Paste)) {
         paste();
+    } else if (m_encoding == TextEncoding::Utf8 && typedBeyondWidget(event)) {
+        // The widget drops a key whose text lies beyond the BMP and would let a noncharacter in
+        // whole; typed here, both go in as a UTF-8 document can hold them.
+        replaceSelection(event->text());
     } else {
         QsciScintilla::keyPressEvent(event);
         return;
     }
     event->accept();
+}
+
+void TextArea::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (m_encoding == TextEncoding::Utf8 && !fitsUtf8Document(event->commitString())) {
+        QInputMethodEvent fitted(event->preeditString(), event->attributes());
+        fitted.setCommitString(forUtf8Document(event->commitString()), event->replacementStart(),
+                               event->replacementLength());
+        QsciScintilla::inputMethodEvent(&fitted);
+        event->accept();
+        return;
+    }
+    QsciScintilla::inputMethodEvent(event);
 }
 
 void TextArea::mousePressEvent(QMouseEvent *event)
@@ -227,25 +344,12 @@ void TextArea::mouseReleaseEvent(QMouseEvent *event)
 QMimeData *TextArea::toMimeData(const QByteArray &text, bool) const
 {
     auto *mime = new QMimeData;
-    mime->setText(latin1Text(text));
+    mime->setText(decodedText(m_encoding, std::string_view(text.constData(), size_t(text.size()))));
     return mime;
 }
 
-QString latin1Text(const QByteArray &bytes)
+QByteArray TextArea::fromMimeData(const QMimeData *source, bool &rectangular) const
 {
-    return QString::fromLatin1(bytes);
-}
-
-QByteArray latin1Bytes(const QString &text)
-{
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i; // one character beyond the BMP becomes one '?'
-        bytes[n++] = ch.unicode() <= 0xFF ? char(ch.unicode()) : '?';
-    }
-    bytes.truncate(n);
-    return bytes;
+    rectangular = false;
+    return encodedText(m_encoding, source->text());
 }

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "workspace/textencoding.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
 #include <string_view>
 
-// The text area of a document window: a plain single-byte text, one character per byte of the
-// file, with the selection properties the editor's commands work through.
+// The text area of a document window: a plain text held as the file's bytes, with the selection
+// properties the editor's commands work through. Positions and lengths count characters.
 class TextArea final : public QsciScintilla
 {
     Q_OBJECT
@@ -15,10 +17,18 @@ class TextArea final : public QsciScintilla
 public:
     explicit TextArea(QWidget *parent = nullptr);
 
-    // The whole text as held. Setting it empties the undo history.
+    // The whole text as held. Setting it chooses the encoding (UTF-8 when the bytes are
+    // well-formed UTF-8, else Latin-1) and empties the undo history.
     QByteArray text() const;
     void setText(const QByteArray &bytes);
-    int length() const;
+    int length() const; // in characters
+
+    // A new text area holds UTF-8.
+    TextEncoding encoding() const { return m_encoding; }
+
+    // Between character and byte positions of the text, clamped to it.
+    long toByte(int character) const;
+    int toCharacter(long byte) const;
 
     // Direct view of the text in the widget's buffer; valid until the next change.
     std::string_view view() const;
@@ -30,14 +40,22 @@ public:
     int selLength() const;
     void setSelLength(int length);
 
-    // Replaces the selection (or inserts at the caret) and leaves the caret after it.
+    // The selected bytes; setting replaces the selection (or inserts at the caret) and leaves
+    // the caret after it. In a UTF-8 document bytes that are not UTF-8 go in as Latin-1 text.
     QByteArray selText() const;
     void setSelText(const QByteArray &bytes);
 
-    // Byte-exact clipboard transfer: the clipboard holds the text's Latin-1 code points.
+    // The same as the desktop's text, in the document's encoding.
+    QString selectedCharacters() const;
+    void replaceSelection(const QString &text);
+
+    // Clipboard transfer as characters, byte-exact both ways.
     void copy() override;
     void cut() override;
     void paste() override;
+
+    // What dragging the selection out hands to the desktop.
+    QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
 
 signals:
     void focusReceived();
@@ -45,14 +63,18 @@ signals:
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
+    QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
 
 private:
     void unbindClipboardKeys();
-};
+    void applyEncoding();
+    void followChange(int position, int type, const char *text, int length);
+    const CharacterIndex &characterIndex() const;
+    std::string_view selectionView() const;
 
-// Latin-1 conversions between the text area's bytes and the desktop's text.
-QString latin1Text(const QByteArray &bytes);
-QByteArray latin1Bytes(const QString &text); // characters beyond Latin-1 become '?'
+    TextEncoding m_encoding = TextEncoding::Utf8;
+    mutable CharacterIndex m_index; // UTF-8 only
+};

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "aids/aboutbox.h"
 #include "aids/aids.h"
+#include "diskfiles.h"
 #include "editorfixture.h"
+#include "files/textfile.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
@@ -36,6 +38,7 @@ private slots:
     void copyAndPasteAcrossWindows();
     void failedTransferChangesNothing_data();
     void failedTransferChangesNothing();
+    void typedAndPastedIntoNewDocumentSaveAsUtf8();
     void editKeys_data();
     void editKeys();
 
@@ -117,6 +120,12 @@ void TestAids::copy_data()
         << QByteArray("one two") << 3 << 0 << QString();
     QTest::newRow("bytes as they are") << QByteArray("a\0b\r\nc\nd\r\xe9\xff", 11) << 0 << 11
                                        << QString::fromLatin1(QByteArray("a\0b\r\nc\nd\r\xe9\xff", 11));
+    const QString letters = QString::fromUcs4(U"\u00e9\u20ac\U0001F600");
+    QTest::newRow("UTF-8 characters") << letters.toUtf8() << 0 << 3 << letters;
+    QTest::newRow("UTF-8, counted in characters")
+        << QString::fromUcs4(U"\U0001F600\r\n\u00e9\u20ac\U0001F600x").toUtf8() << 3 << 2
+        << QString::fromUcs4(U"\u00e9\u20ac");
+    QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xef\xbb\xbf" "ab") << 0 << 2 << QStringLiteral(u"\uFEFFa");
 }
 
 void TestAids::copy()
@@ -162,8 +171,13 @@ void TestAids::paste_data()
         << QByteArray("[]") << 1 << 0 << QString::fromLatin1(QByteArray("a\nb\r\nc\r\0d", 9))
         << QByteArray("[a\nb\r\nc\r\0d]", 11) << 10 << qint16(-1);
     QTest::newRow("beyond Latin-1 becomes ?")
-        << QByteArray() << 0 << 0 << QStringLiteral("\u00e9\u20ac\U0001F600.")
-        << QByteArray("\xe9??.") << 4 << qint16(-1);
+        << QByteArray("\xff") << 1 << 0 << QStringLiteral("\u00e9\u20ac\U0001F600.")
+        << QByteArray("\xff\xe9??.") << 5 << qint16(-1);
+    QTest::newRow("UTF-8 as it is") << QByteArray() << 0 << 0 << QStringLiteral("\u00e9\u20ac\U0001F600.")
+                                    << QByteArray("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80.") << 4 << qint16(-1);
+    QTest::newRow("UTF-8 over a selection, counted in characters")
+        << QString::fromUcs4(U"\U0001F600\u00e9\u20ac").toUtf8() << 1 << 1 << QStringLiteral("\u00ff\u00ff")
+        << QString::fromUcs4(U"\U0001F600\u00ff\u00ff\u20ac").toUtf8() << 3 << qint16(-1);
 }
 
 void TestAids::paste()
@@ -254,6 +268,34 @@ void TestAids::failedTransferChangesNothing()
     paste();
     QCOMPARE(area->text(), QByteArray("aXYd"));
     QCOMPARE(workspace::stateOf(window).modified, qint16(-1));
+}
+
+// A new document is UTF-8: typed and pasted letters are saved as their UTF-8 bytes, and Copy
+// gives back the same characters.
+void TestAids::typedAndPastedIntoNewDocumentSaveAsUtf8()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString letters = QString::fromUcs4(U"\u00e9\u20ac\U0001F600");
+    const QByteArray saved = letters.toUtf8() + letters.toUtf8() + "\r\n";
+    frmNotePad *window = newWindow();
+    QVERIFY(window);
+
+    for (const char32_t c : letters.toUcs4()) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&c, 1));
+        QCoreApplication::sendEvent(window->Text1, &press);
+    }
+    editor->platform.clipboard = letters;
+    window->mnuEPaste->trigger();
+    const QString path = folder.filePath(QStringLiteral("letters.txt"));
+    files::WriteDocument(window, path);
+    QCOMPARE(readBytes(path), saved);
+
+    window->Text1->setSelStart(3);
+    window->Text1->setSelLength(3);
+    editor->platform.clipboard.clear();
+    window->mnuECopy->trigger();
+    QCOMPARE(editor->platform.clipboard, letters);
 }
 
 // Keys typed into a document's text area: Ctrl+C and Ctrl+V run the Edit menu's commands (the

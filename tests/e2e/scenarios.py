@@ -2,6 +2,7 @@
 """The scenarios: each one takes a fresh Session and raises on the first thing that is wrong."""
 
 import os
+import subprocess
 import time
 
 from harness import FRAME_TITLE, check, wait_until
@@ -312,3 +313,49 @@ def command_line(s):
               and workspace.y <= box.y and box.y + box.height <= workspace.y + workspace.height,
               f"{caption} at {box.x},{box.y} {box.width}x{box.height} outside the workspace at "
               f"{workspace.x},{workspace.y} {workspace.width}x{workspace.height}")
+
+
+def set_primary(s, data):
+    # The X selection a middle click would paste; xclip stays behind to serve it.
+    subprocess.Popen(["xclip", "-i", "-selection", "primary"], env=s.env, stdin=subprocess.PIPE,
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).communicate(data, timeout=5)
+
+
+@scenario
+def utf8(s):
+    """A UTF-8 file opened through the dialog shows its letters; letters typed on the keyboard and
+    pasted go in as UTF-8, a middle click pastes nothing, Copy gives other programs the characters,
+    and Save writes the file's bytes, then the new ones, then CR LF."""
+    path = f"{s.files}/letters.txt"
+    original = "caf\u00e9 \u201cquoted\u201d\r\n".encode()
+    with open(path, "wb") as f:
+        f.write(original)
+    # A German keyboard has keys for the letters typed below; xdotool would otherwise bind them to
+    # spare keys for a moment, and a busy program can read the key after the binding is gone.
+    subprocess.run(["setxkbmap", "-layout", "de"], env=s.env, check=True)
+    s.start()
+    s.choose("File", "o")
+    s.answer_file_dialog("Open", path)
+    caption = path.upper()
+    wait_until(lambda: s.text_of(caption) == "caf\u00e9 \u201cquoted\u201d\r\n", what="the file's letters")
+
+    s.keys("ctrl+End")
+    s.type("\u00fc\u00df")
+    wait_until(lambda: s.text_of(caption).endswith("\u00fc\u00df"), what="the typed letters")
+    s.set_clipboard("\u20ac\U0001F600\u0101".encode())
+    s.keys("ctrl+v")
+    set_primary(s, "\u00d7primary".encode())
+    area = s.text_area(caption).queryComponent().getExtents(s.atspi.DESKTOP_COORDS)
+    s.xdotool("mousemove", "--sync", str(area.x + 40), str(area.y + 40), "click", "2")
+    s.type("!")  # handled after the click, so the text below shows whatever the click did
+    added = "\u00fc\u00df\u20ac\U0001F600\u0101!"
+    wait_until(lambda: s.text_of(caption).endswith("!"), what="the last typed letter")
+    check(s.text_of(caption) == "caf\u00e9 \u201cquoted\u201d\r\n" + added, f"text: {s.text_of(caption)!r}")
+
+    s.keys("shift+Left", "shift+Left", "shift+Left")
+    s.keys("ctrl+c")
+    wait_until(lambda: s.clipboard() == "\U0001F600\u0101!".encode(), what="the copied characters")
+
+    s.choose("File", "s")
+    expected = original + added.encode() + b"\r\n"
+    wait_until(lambda: read_bytes(path) == expected, what=f"the saved bytes {expected!r}")

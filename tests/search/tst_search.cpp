@@ -2,12 +2,15 @@
 #include "editorfixture.h"
 
 #include "platform/platform.h"
+#include "search/finddialog.h"
+#include "search/findcommands.h"
 #include "search/search.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
 #include "workspace/textarea.h"
 
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -91,6 +94,9 @@ private slots:
     void searchNext();
     void lastMatchStartCarriesOverBetweenWindows();
     void nothingHappensWithoutADocumentWindow();
+    void findTakesTheSelectedCharacters_data();
+    void findTakesTheSelectedCharacters();
+    void matchesReferenceModel_data();
     void matchesReferenceModel();
 
 private:
@@ -139,6 +145,33 @@ void TestSearch::searchNext_data()
     const QByteArray long_ = QByteArray("ab").repeated(20000);
     QTest::newRow("caret beyond 32767, not the last match") << long_ << "ab" << 0 << 1 << 32770 << 0 << -32766 << 0 << "32770 32772";
     QTest::newRow("caret beyond 32767 at the last match") << long_ << "ab" << 0 << 1 << 32770 << 0 << 32770 << 0 << "32772";
+
+    // UTF-8 documents: the worked examples with b as é and c as a four-byte character, each one
+    // character; then letter case, and characters beyond Latin-1.
+    const auto utf8 = [](const char32_t *text) { return QString::fromUcs4(text).toUtf8(); };
+    const QByteArray aecaec = utf8(U"a\u00e9ca\u00e9c");
+    const QByteArray emoji = utf8(U"a\u00e9\U0001F600a\u00e9\U0001F600");
+    QTest::newRow("UTF-8: down \u00e9c, then on, then past the end") << aecaec << QStringLiteral(u"\u00e9c") << 0 << 1 << 0 << 0 << 0 << -1 << "1 4 - -";
+    QTest::newRow("UTF-8: up a\u00e9c from the end to the start") << aecaec << QStringLiteral(u"a\u00e9c") << 0 << 0 << 6 << 0 << 0 << 0 << "3 0 -";
+    QTest::newRow("UTF-8: up a passes over the a before the caret") << aecaec << "a" << 0 << 0 << 4 << 0 << 0 << -1 << "0 -";
+    QTest::newRow("UTF-8: up ca\u00e9 reaches past the caret") << aecaec << QStringLiteral(u"ca\u00e9") << 0 << 0 << 4 << 0 << 0 << -1 << "2 -";
+    QTest::newRow("UTF-8: down a four-byte character") << emoji << QString::fromUcs4(U"\u00e9\U0001F600") << 1 << 1 << 0 << 0 << 0 << -1 << "1 4 -";
+    QTest::newRow("UTF-8: up over four-byte characters") << emoji << QString::fromUcs4(U"a\u00e9\U0001F600") << 1 << 0 << 6 << 0 << 0 << 0 << "3 0 -";
+    QTest::newRow("UTF-8: fresh search repeats the selection") << aecaec << QStringLiteral(u"\u00e9c") << 0 << 1 << 1 << 2 << 1 << -1 << "1 4";
+    QTest::newRow("UTF-8: over CR LF and lines") << utf8(U"\u00e9\r\n\u20acx\r\n\U0001F600x") << "x" << 0 << 1 << 0 << 0 << 0 << -1 << "4 8 -";
+    QTest::newRow("UTF-8: up from the end over lines") << utf8(U"\u00e9\r\n\u20acx\r\n\U0001F600xx") << "x" << 0 << 0 << 10 << 0 << 0 << -1 << "8 4 -";
+    QTest::newRow("UTF-8: ignoring case") << utf8(U"\u00c9t\u00e9 \u00e9T\u00c9") << QStringLiteral(u"\u00e9t\u00e9") << 0 << 1 << 0 << 0 << 0 << -1 << "0 4 -";
+    QTest::newRow("UTF-8: ignoring case, up") << utf8(U"\u00c0\u00e0\u00de\u00fe") << QStringLiteral(u"\u00e0\u00fe") << 0 << 0 << 4 << 0 << 0 << 0 << "1 -";
+    QTest::newRow("UTF-8: match case") << utf8(U"\u00c9t\u00e9 \u00e9T\u00c9") << QStringLiteral(u"\u00e9t\u00e9") << 1 << 1 << 0 << 0 << 0 << -1 << "-";
+    QTest::newRow("UTF-8: division and multiplication signs stay apart") << utf8(U"\u00d7\u00f7") << QStringLiteral(u"\u00f7") << 0 << 1 << 0 << 0 << 0 << -1 << "1 -";
+    QTest::newRow("UTF-8: y with diaeresis has no upper case here") << utf8(U"\u00ff\u0178") << QStringLiteral(u"\u0178") << 0 << 1 << 0 << 0 << 0 << -1 << "1 -";
+    QTest::newRow("UTF-8: sharp s stays itself") << utf8(U"SS\u00df") << QStringLiteral(u"\u00df") << 0 << 1 << 0 << 0 << 0 << -1 << "2 -";
+    QTest::newRow("UTF-8: beyond Latin-1 matches itself") << utf8(U"a\u20acb \u20acb") << QStringLiteral(u"\u20acB") << 0 << 1 << 0 << 0 << 0 << -1 << "1 4 -";
+    QTest::newRow("UTF-8: beyond Latin-1 does not fold") << utf8(U"\u0101\u0100") << QStringLiteral(u"\u0100") << 0 << 1 << 0 << 0 << 0 << -1 << "1 -";
+    // Byte by byte, these would match if Latin-1 folding were applied to UTF-8 bytes.
+    QTest::newRow("UTF-8: lead bytes do not fold") << utf8(U"\u28a2") << QStringLiteral(u"\u00a2") << 0 << 1 << 0 << 0 << 0 << -1 << "-";
+    QTest::newRow("UTF-8: only letters after C3 fold") << utf8(U"\u0120") << QStringLiteral(u"\u0100") << 0 << 1 << 0 << 0 << 0 << -1 << "-";
+    QTest::newRow("UTF-8: a pattern character the text cannot hold") << utf8(U"a?b") << QString(QChar(0xD800)) << 0 << 1 << 0 << 0 << 0 << -1 << "-";
 }
 
 void TestSearch::searchNext()
@@ -178,7 +211,7 @@ void TestSearch::searchNext()
             QCOMPARE(shown.title, platform::appTitle());
         } else {
             QCOMPARE(area()->selStart(), step.toInt());
-            QCOMPARE(area()->selLength(), int(findText.size()));
+            QCOMPARE(area()->selLength(), int(findText.toUcs4().size()));
             QCOMPARE(editor->platform.messages.size(), messagesBefore);
         }
         QCOMPARE(st.lastMatchStart, area()->selStart());
@@ -221,9 +254,47 @@ void TestSearch::nothingHappensWithoutADocumentWindow()
     QCOMPARE(st.freshSearch, qint16(-1));
 }
 
+// Rows: the letters texts are drawn from and how they are stored. Latin-1 texts cannot hold the
+// pattern's extra letters; UTF-8 texts hold some of them (all within the BMP, so the model's
+// indices count characters).
+// Rows: a document and its selection; Search > Find puts the selected characters in the box.
+void TestSearch::findTakesTheSelectedCharacters_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("findWhat");
+    QTest::newRow("UTF-8") << QString::fromUcs4(U"x\u00e9\u20ac\U0001F600").toUtf8() << QString::fromUcs4(U"\u00e9\u20ac\U0001F600");
+    QTest::newRow("Latin-1") << QByteArray("x\xc3\xa9\xff") << QStringLiteral(u"\u00c3\u00a9\u00ff");
+}
+
+void TestSearch::findTakesTheSelectedCharacters()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, findWhat);
+    place(area(), text, 1, 3);
+    search::FindCommand(editor->active());
+    QVERIFY(search::FindDialog());
+    QCOMPARE(search::FindDialog()->Text1->text(), findWhat);
+
+    // Searched for from the start, it finds that selection again.
+    search::state().findText = findWhat;
+    area()->setSelStart(0);
+    search::SearchNext();
+    QCOMPARE(area()->selStart(), 1);
+    QCOMPARE(area()->selLength(), 3);
+}
+
+void TestSearch::matchesReferenceModel_data()
+{
+    QTest::addColumn<QString>("textLetters");
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("Latin-1") << QStringLiteral(u"aAbB?éÉ×÷ÿ") << false;
+    QTest::newRow("UTF-8") << QStringLiteral(u"aAbB?éÉ×÷ÿ€Āā") << true;
+}
+
 void TestSearch::matchesReferenceModel()
 {
-    const QString textLetters = QStringLiteral(u"aAbB?éÉ×÷ÿ");
+    QFETCH(QString, textLetters);
+    QFETCH(bool, utf8);
     const QString patternLetters = textLetters + QStringLiteral(u"Ÿ€");
     QRandomGenerator rng(20240501);
     const auto pick = [&rng](const QString &letters, int count) {
@@ -239,7 +310,7 @@ void TestSearch::matchesReferenceModel()
     for (int round = 0; round < 2000; ++round) {
         const QString text = pick(textLetters, rng.bounded(17));
         const int n = int(text.size());
-        place(area(), text.toLatin1(), rng.bounded(n + 1), 0);
+        place(area(), utf8 ? text.toUtf8() : text.toLatin1(), rng.bounded(n + 1), 0);
         area()->setSelLength(rng.bounded(n - area()->selStart() + 1));
 
         SearchState model;

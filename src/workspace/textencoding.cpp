@@ -1,0 +1,473 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "workspace/textencoding.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+using Byte = unsigned char;
+
+// Bytes between the checkpoints of a character index.
+constexpr long kStride = 64 * 1024;
+
+bool isContinuation(Byte b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// The whole of a multi-byte sequence at p (whose lead byte is not ASCII) is well-formed; its
+// length, or 0. The second byte's range is what rules out overlong forms, surrogates (ED A0-BF)
+// and code points above U+10FFFF (F4 90-BF, F5-FF). Noncharacters are refused as well: the widget
+// takes each of their bytes for a character of its own, so a caret could stand inside one.
+int sequenceLength(const Byte *p, const Byte *end)
+{
+    const Byte lead = p[0];
+    const ptrdiff_t left = end - p;
+    if (lead < 0xC2)
+        return 0; // a continuation byte, or an overlong two-byte form
+    if (lead < 0xE0)
+        return left >= 2 && isContinuation(p[1]) ? 2 : 0;
+    if (lead < 0xF0) {
+        if (left < 3)
+            return 0;
+        const Byte low = lead == 0xE0 ? 0xA0 : 0x80;
+        const Byte high = lead == 0xED ? 0x9F : 0xBF;
+        if (p[1] < low || p[1] > high || !isContinuation(p[2]))
+            return 0;
+        const bool fdd0 = lead == 0xEF && p[1] == 0xB7 && p[2] >= 0x90 && p[2] <= 0xAF;
+        const bool fffe = lead == 0xEF && p[1] == 0xBF && p[2] >= 0xBE;
+        return fdd0 || fffe ? 0 : 3;
+    }
+    if (lead < 0xF5) {
+        if (left < 4)
+            return 0;
+        const Byte low = lead == 0xF0 ? 0x90 : 0x80;
+        const Byte high = lead == 0xF4 ? 0x8F : 0xBF;
+        if (p[1] < low || p[1] > high || !isContinuation(p[2]) || !isContinuation(p[3]))
+            return 0;
+        const bool planeEnd = (p[1] & 0x0F) == 0x0F && p[2] == 0xBF && p[3] >= 0xBE;
+        return planeEnd ? 0 : 4;
+    }
+    return 0;
+}
+
+// Byte by byte, from a character's first byte.
+bool validFrom(const Byte *p, const Byte *end)
+{
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    while (p < end) {
+        // Runs of ASCII go eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & kHighBits)
+                break;
+            p += 8;
+        }
+        while (p < end && *p < 0x80)
+            ++p;
+        if (p == end)
+            break;
+        const int length = sequenceLength(p, end);
+        if (length == 0)
+            return false;
+        p += length;
+    }
+    return true;
+}
+
+#if defined(__x86_64__)
+// Sixteen bytes at a time with table lookups on each byte and the one before it (after Keiser
+// and Lemire, "Validating UTF-8 in less than one instruction per byte"). Each bit names one way a
+// pair of bytes can be wrong; a pair is wrong when all three lookups agree on some bit, except
+// that two continuation bytes in a row are what a third or fourth byte must be.
+// Checks the whole blocks and stops at `end`; a sequence cut by the end is left to the caller.
+// `suspects` tells whether a noncharacter may be in the text, which only the byte-wise check
+// tells apart. On the way it counts the characters in front of every 64 KiB (`chunkStarts`) and
+// in all the blocks (`counted`), so that an index needs no pass of its own.
+__attribute__((target("ssse3"))) bool validBlocks(const Byte *p, size_t n, size_t &end, bool &suspects,
+                                                  std::vector<long> &chunkStarts, long &counted)
+{
+    constexpr char tooShort = 1 << 0, tooLong = 1 << 1, overlong3 = 1 << 2, tooLarge = 1 << 3, surrogate = 1 << 4,
+                   overlong2 = 1 << 5, tooLarge1000 = 1 << 6, overlong4 = 1 << 6, twoContinuations = char(1 << 7);
+    constexpr char carry = tooShort | tooLong | twoContinuations;
+    // By the high half of the first byte, the low half of the first byte, the high half of the second.
+    const __m128i firstHigh = _mm_setr_epi8(tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong,
+                                            twoContinuations, twoContinuations, twoContinuations, twoContinuations,
+                                            tooShort | overlong2, tooShort, tooShort | overlong3 | surrogate,
+                                            tooShort | tooLarge | tooLarge1000 | overlong4);
+    constexpr char large = carry | tooLarge | tooLarge1000;
+    const __m128i firstLow = _mm_setr_epi8(carry | overlong3 | overlong2 | overlong4, carry | overlong2, carry, carry,
+                                           carry | tooLarge, large, large, large, large, large, large, large, large,
+                                           large | surrogate, large, large);
+    constexpr char continuation8 = tooLong | overlong2 | twoContinuations | overlong3 | tooLarge1000 | overlong4;
+    constexpr char continuation9 = tooLong | overlong2 | twoContinuations | overlong3 | tooLarge;
+    constexpr char continuationAB = tooLong | overlong2 | twoContinuations | surrogate | tooLarge;
+    const __m128i secondHigh = _mm_setr_epi8(tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort,
+                                             tooShort, continuation8, continuation9, continuationAB, continuationAB,
+                                             tooShort, tooShort, tooShort, tooShort);
+    // A lead byte this close to the end of a block needs bytes from the next one.
+    const __m128i lastRoom = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, char(0xEF),
+                                           char(0xDF), char(0xBF));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i previous = zero;
+    __m128i error = zero;
+    __m128i incomplete = zero;
+    __m128i suspect = zero;
+    // Per byte lane, the characters of up to 128 blocks; added up every 2 KiB.
+    const __m128i continuationTop = _mm_set1_epi8(char(0xBF));
+    __m128i characters = zero;
+    counted = 0;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        if ((i & 2047) == 0 && i > 0) {
+            const __m128i sums = _mm_sad_epu8(characters, zero);
+            counted += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+            characters = zero;
+            if (i % kStride == 0)
+                chunkStarts.push_back(counted);
+        }
+        const __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        characters = _mm_sub_epi8(characters, _mm_cmpgt_epi8(input, continuationTop));
+        if (_mm_movemask_epi8(input) == 0) {
+            error = _mm_or_si128(error, incomplete);
+            incomplete = zero;
+            previous = input;
+            continue;
+        }
+        const __m128i prev1 = _mm_alignr_epi8(input, previous, 15);
+        const __m128i prev2 = _mm_alignr_epi8(input, previous, 14);
+        const __m128i prev3 = _mm_alignr_epi8(input, previous, 13);
+        const __m128i special = _mm_and_si128(
+            _mm_and_si128(_mm_shuffle_epi8(firstHigh, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble)),
+                          _mm_shuffle_epi8(firstLow, _mm_and_si128(prev1, nibble))),
+            _mm_shuffle_epi8(secondHigh, _mm_and_si128(_mm_srli_epi16(input, 4), nibble)));
+        // Third bytes follow E0-FF two places back, fourth bytes F0-FF three places back.
+        const __m128i third = _mm_subs_epu8(prev2, _mm_set1_epi8(char(0xE0 - 0x80)));
+        const __m128i fourth = _mm_subs_epu8(prev3, _mm_set1_epi8(char(0xF0 - 0x80)));
+        const __m128i mustContinue = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(char(0x80)));
+        error = _mm_or_si128(error, _mm_xor_si128(mustContinue, special));
+        incomplete = _mm_subs_epu8(input, lastRoom);
+        // Noncharacters end in BF BE or BF BF, or start EF B7.
+        const __m128i endsBf = _mm_and_si128(_mm_cmpeq_epi8(prev1, _mm_set1_epi8(char(0xBF))),
+                                             _mm_cmpeq_epi8(_mm_or_si128(input, _mm_set1_epi8(1)), _mm_set1_epi8(char(0xBF))));
+        const __m128i startsEfB7 = _mm_and_si128(_mm_cmpeq_epi8(prev2, _mm_set1_epi8(char(0xEF))),
+                                                 _mm_cmpeq_epi8(prev1, _mm_set1_epi8(char(0xB7))));
+        suspect = _mm_or_si128(suspect, _mm_or_si128(endsBf, startsEfB7));
+        previous = input;
+        // A Latin-1 text fails early: no need to read the rest.
+        if ((i & 1023) == 1008 && _mm_movemask_epi8(_mm_cmpeq_epi8(error, zero)) != 0xFFFF)
+            return false;
+    }
+    end = i;
+    const __m128i sums = _mm_sad_epu8(characters, zero);
+    counted += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    suspects = _mm_movemask_epi8(_mm_cmpeq_epi8(suspect, zero)) != 0xFFFF;
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(error, zero)) == 0xFFFF;
+}
+#endif
+
+} // namespace
+
+namespace {
+
+// The check behind isValidUtf8; where it could count characters on the way, `index` gets them.
+bool scanUtf8(std::string_view bytes, CharacterIndex *index)
+{
+    const auto *p = reinterpret_cast<const Byte *>(bytes.data());
+    const size_t n = bytes.size();
+    size_t start = 0;
+#if defined(__x86_64__)
+    if (n >= 64 && __builtin_cpu_supports("ssse3")) {
+        size_t end = 0;
+        bool suspects = false;
+        std::vector<long> chunkStarts;
+        long counted = 0;
+        if (!validBlocks(p, n, end, suspects, chunkStarts, counted))
+            return false;
+        if (suspects)
+            return validFrom(p, p + n);
+        // The rest goes byte by byte from the first lead byte among the last three checked:
+        // its sequence may run past them.
+        start = end;
+        for (size_t back = 1; back <= 3 && back <= end; ++back) {
+            if (p[end - back] >= 0xC0)
+                start = end - back;
+        }
+        const bool valid = validFrom(p + start, p + n);
+        if (valid && index)
+            index->adopt(long(n), chunkStarts, counted + countCharacters(bytes.substr(end)));
+        return valid;
+    }
+#endif
+    return validFrom(p + start, p + n);
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view bytes)
+{
+    return scanUtf8(bytes, nullptr);
+}
+
+TextEncoding encodingFor(std::string_view bytes, CharacterIndex *index)
+{
+    if (index)
+        index->rebuild({}); // adopted below when the check counted the characters
+    const bool utf8 = scanUtf8(bytes, index);
+    if (utf8 && index && index->bytes() != long(bytes.size()))
+        index->rebuild(bytes);
+    return utf8 ? TextEncoding::Utf8 : TextEncoding::Latin1;
+}
+
+QString decodedText(TextEncoding encoding, std::string_view bytes)
+{
+    const QByteArrayView view(bytes.data(), qsizetype(bytes.size()));
+    if (encoding == TextEncoding::Latin1)
+        return QString::fromLatin1(view);
+    // fromUtf8 would drop a byte-order mark at the start, and it is a character of the text.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(view);
+}
+
+namespace {
+
+bool isNoncharacter(char32_t c)
+{
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
+} // namespace
+
+bool fitsUtf8Document(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            if (isNoncharacter(QChar::surrogateToUcs4(ch, text[i + 1])))
+                return false;
+            ++i;
+        } else if (ch.isSurrogate() || isNoncharacter(ch.unicode())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString forUtf8Document(QStringView text)
+{
+    if (fitsUtf8Document(text))
+        return text.toString();
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            const bool keep = !isNoncharacter(QChar::surrogateToUcs4(ch, text[i + 1]));
+            result += keep ? text.mid(i, 2) : QStringView(u"\uFFFD");
+            ++i;
+        } else {
+            result += ch.isSurrogate() || isNoncharacter(ch.unicode()) ? QChar(QChar::ReplacementCharacter) : ch;
+        }
+    }
+    return result;
+}
+
+QByteArray encodedText(TextEncoding encoding, QStringView text)
+{
+    return encoding == TextEncoding::Utf8 ? forUtf8Document(text).toUtf8() : latin1Bytes(text);
+}
+
+QString latin1Text(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray latin1Bytes(QStringView text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i; // one character beyond the BMP becomes one '?'
+        bytes[n++] = ch.unicode() <= 0xFF ? char(ch.unicode()) : '?';
+    }
+    bytes.truncate(n);
+    return bytes;
+}
+
+long countCharacters(std::string_view utf8)
+{
+    const auto *p = reinterpret_cast<const Byte *>(utf8.data());
+    const size_t n = utf8.size();
+    size_t i = 0;
+    long count = 0;
+#if defined(__x86_64__)
+    // Continuation bytes are 0x80-0xBF, as signed bytes -128 to -65: every other byte is greater.
+    const __m128i continuationTop = _mm_set1_epi8(char(0xBF));
+    while (n - i >= 16) {
+        __m128i counts = _mm_setzero_si128();
+        const size_t blocks = std::min<size_t>((n - i) / 16, 255);
+        for (size_t b = 0; b < blocks; ++b, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            counts = _mm_sub_epi8(counts, _mm_cmpgt_epi8(v, continuationTop));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    }
+#endif
+    for (; i < n; ++i)
+        count += !isContinuation(p[i]);
+    return count;
+}
+
+namespace {
+
+std::string_view rangeOf(const QsciScintillaBase &widget, long from, long length)
+{
+    if (length <= 0)
+        return {};
+    // Only this range is made contiguous, not the whole text.
+    const auto *data = reinterpret_cast<const char *>(
+        widget.SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), length));
+    return data ? std::string_view(data, size_t(length)) : std::string_view();
+}
+
+} // namespace
+
+void CharacterIndex::adopt(long bytes, const std::vector<long> &chunkStarts, long characters)
+{
+    m_points.assign(1, Checkpoint{});
+    for (size_t k = 0; k < chunkStarts.size(); ++k)
+        m_points.push_back({long(k + 1) * kStride, chunkStarts[k]});
+    m_bytes = bytes;
+    m_characters = characters;
+}
+
+void CharacterIndex::rebuild(std::string_view text)
+{
+    m_points.assign(1, Checkpoint{});
+    m_bytes = long(text.size());
+    m_characters = 0;
+    addCheckpoints(0, text, 0);
+}
+
+// Checkpoints inside `text`, which starts at byte `at` with `charactersBefore` in front of it,
+// go in after the last checkpoint before `at`; adds the text's characters to the total.
+void CharacterIndex::addCheckpoints(long at, std::string_view text, long charactersBefore)
+{
+    const auto *p = reinterpret_cast<const Byte *>(text.data());
+    const long size = long(text.size());
+    std::vector<Checkpoint> found;
+    long previous = 0;
+    long characters = 0;
+    for (long next = kStride; next < size; next += kStride) {
+        while (next < size && isContinuation(p[next]))
+            ++next;
+        if (next >= size)
+            break;
+        characters += countCharacters(text.substr(size_t(previous), size_t(next - previous)));
+        found.push_back({at + next, charactersBefore + characters});
+        previous = next;
+    }
+    characters += countCharacters(text.substr(size_t(previous)));
+    m_characters += characters;
+    const auto place = std::upper_bound(m_points.begin(), m_points.end(), at,
+                                        [](long byte, const Checkpoint &point) { return byte < point.byte; });
+    m_points.insert(place, found.begin(), found.end());
+}
+
+void CharacterIndex::inserted(const QsciScintillaBase &widget, long at, std::string_view text)
+{
+    const long length = long(text.size());
+    if (text.size() <= size_t(kStride)) {
+        const long characters = countCharacters(text);
+        for (Checkpoint &point : m_points) {
+            if (point.byte > at) {
+                point.byte += length;
+                point.character += characters;
+            }
+        }
+        m_bytes += length;
+        m_characters += characters;
+        return;
+    }
+    // A large insertion gets checkpoints of its own; the ones after it move on by its size.
+    const long before = m_characters;
+    for (Checkpoint &point : m_points) {
+        if (point.byte > at)
+            point.byte += length;
+    }
+    m_bytes += length;
+    const long charactersBefore = characterOf(widget, at);
+    addCheckpoints(at, text, charactersBefore);
+    const long characters = m_characters - before;
+    for (Checkpoint &point : m_points) {
+        if (point.byte >= at + length)
+            point.character += characters;
+    }
+}
+
+void CharacterIndex::removing(long at, std::string_view text)
+{
+    const long length = long(text.size());
+    const long characters = countCharacters(text);
+    std::erase_if(m_points, [&](const Checkpoint &point) { return point.byte > at && point.byte <= at + length; });
+    for (Checkpoint &point : m_points) {
+        if (point.byte > at) {
+            point.byte -= length;
+            point.character -= characters;
+        }
+    }
+    m_bytes -= length;
+    m_characters -= characters;
+}
+
+long CharacterIndex::byteOf(const QsciScintillaBase &widget, long character) const
+{
+    character = qBound(0L, character, m_characters);
+    const auto next = std::upper_bound(m_points.begin(), m_points.end(), character,
+                                       [](long c, const Checkpoint &point) { return c < point.character; });
+    const Checkpoint &from = *(next - 1);
+    const long end = next == m_points.end() ? m_bytes : next->byte;
+    const std::string_view span = rangeOf(widget, from.byte, end - from.byte);
+    const auto *p = reinterpret_cast<const Byte *>(span.data());
+    const size_t size = span.size();
+    // Characters ahead still to pass; whole blocks of them are counted rather than walked.
+    long ahead = character - from.character;
+    constexpr size_t kBlock = 64;
+    size_t i = 0;
+    while (size - i >= kBlock) {
+        const long starts = countCharacters(span.substr(i, kBlock));
+        if (starts > ahead)
+            break;
+        ahead -= starts;
+        i += kBlock;
+    }
+    for (; i < size; ++i) {
+        if (!isContinuation(p[i]) && ahead-- == 0)
+            break;
+    }
+    return from.byte + long(i);
+}
+
+long CharacterIndex::characterOf(const QsciScintillaBase &widget, long byte) const
+{
+    byte = qBound(0L, byte, m_bytes);
+    const auto next = std::upper_bound(m_points.begin(), m_points.end(), byte,
+                                       [](long b, const Checkpoint &point) { return b < point.byte; });
+    const Checkpoint &from = *(next - 1);
+    return from.character + countCharacters(rangeOf(widget, from.byte, byte - from.byte));
+}

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <string_view>
+#include <vector>
+
+class QsciScintillaBase;
+
+// How a document's bytes are characters. Chosen once, when a document's text is set; the bytes
+// themselves are never converted.
+enum class TextEncoding {
+    Latin1, // one byte per character, every byte value kept
+    Utf8,   // always well-formed: nothing puts other bytes into such a document
+};
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF; and no
+// noncharacters (U+FDD0-FDEF and the last two code points of each plane), which the widget
+// cannot keep whole.
+bool isValidUtf8(std::string_view bytes);
+
+class CharacterIndex;
+
+// The encoding of a document whose text is these bytes; for UTF-8, `index` is built for them in
+// the same pass.
+TextEncoding encodingFor(std::string_view bytes, CharacterIndex *index = nullptr);
+
+// Between a document's bytes and the desktop's text. Latin-1 turns characters beyond it into '?';
+// UTF-8 turns a lone surrogate or a noncharacter into U+FFFD, so its bytes stay well-formed.
+QString decodedText(TextEncoding encoding, std::string_view bytes);
+QByteArray encodedText(TextEncoding encoding, QStringView text);
+
+// Text that can go into a UTF-8 document as it is, and the same with U+FFFD where it cannot.
+bool fitsUtf8Document(QStringView text);
+QString forUtf8Document(QStringView text);
+
+QString latin1Text(const QByteArray &bytes);
+QByteArray latin1Bytes(QStringView text); // characters beyond Latin-1 become '?', one each
+
+// Characters (code points) counted up to each checkpoint of a UTF-8 text, one about every 64 KiB;
+// a checkpoint may fall inside a character, which then counts as in front of it. Kept up to date
+// from the widget's change notices, so that a mapping reads at most the bytes between two
+// checkpoints instead of the text from its start.
+class CharacterIndex
+{
+public:
+    void rebuild(std::string_view text);
+    // Checkpoints at every 64 KiB boundary, with the characters in front of each.
+    void adopt(long bytes, const std::vector<long> &chunkStarts, long characters);
+    void clear() { rebuild({}); }
+    void inserted(const QsciScintillaBase &widget, long at, std::string_view text); // after the insertion
+    void removing(long at, std::string_view text); // before the deletion
+
+    long bytes() const { return m_bytes; }
+    long characters() const { return m_characters; }
+
+    // Positions from 0, clamped to the text; `widget` holds the text the index describes.
+    long byteOf(const QsciScintillaBase &widget, long character) const;
+    long characterOf(const QsciScintillaBase &widget, long byte) const;
+
+private:
+    struct Checkpoint
+    {
+        long byte = 0;
+        long character = 0;
+    };
+    void addCheckpoints(long at, std::string_view text, long charactersBefore);
+
+    std::vector<Checkpoint> m_points{Checkpoint{}};
+    long m_bytes = 0;
+    long m_characters = 0;
+};
+
+// Characters in well-formed UTF-8: the bytes that are not continuation bytes.
+long countCharacters(std::string_view utf8);
