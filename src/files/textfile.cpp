@@ -6,6 +6,7 @@
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
 #include "workspace/textarea.h"
+#include "workspace/textlayout.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -116,6 +117,8 @@ void LoadDocument(const QString &path)
     {
         platform::WaitCursor wait;
         std::optional<QByteArray> bytes = file.readAll();
+        if (bytes && !textlayout::fits({bytes->constData(), size_t(bytes->size())}))
+            bytes.reset(); // a line too long to lay out would freeze the window
         const qint16 n = bytes ? workspace::AcquireDocSlot() : qint16(0);
         if (!bytes) {
             failed = true;

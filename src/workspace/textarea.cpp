@@ -2,6 +2,7 @@
 #include "workspace/textarea.h"
 
 #include "platform/platform.h"
+#include "workspace/textlayout.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -14,6 +15,7 @@
 TextArea::TextArea(QWidget *parent)
     : QsciScintilla(parent)
 {
+    textlayout::useStylelessDocument(*this);
     setObjectName(QStringLiteral("Text1"));
     setUtf8(false);
     setEolMode(QsciScintilla::EolWindows);
@@ -153,6 +155,10 @@ QByteArray TextArea::selText() const
 
 void TextArea::setSelText(const QByteArray &bytes)
 {
+    if (!bytes.isEmpty() && !textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())})) {
+        platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
+        return;
+    }
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
     SendScintilla(SCI_BEGINUNDOACTION);
@@ -196,7 +202,7 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         copy();
     } else if (event->matches(QKeySequence::Paste)) {
         paste();
-    } else {
+    } else if (!textlayout::moveToEnd(*this, *event)) {
         QsciScintilla::keyPressEvent(event);
         return;
     }

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QtGlobal>
+
+#include <string_view>
+
+class QKeyEvent;
+class QsciScintillaBase;
+
+// What keeps a text area's memory near its text's size and its window answering with a large
+// text: the widget's document, the moves that would make it wrap everything at once, and the
+// longest line it can lay out without freezing.
+namespace textlayout {
+
+// The widget lays out a whole line at once, for wrapping, painting and after every change to it,
+// at about 2 to 4 microseconds a byte: past this a single line freezes the window for a second.
+constexpr qsizetype kLongestLine = 256 * 1024;
+
+// Puts a document without per-character style bytes in place of the widget's own; the first call
+// on a new text area, before any per-document setting.
+void useStylelessDocument(QsciScintillaBase &area);
+
+// The length of the longest line, counting CR and LF alike as line ends.
+qsizetype longestLine(std::string_view text);
+
+// Whether a text can be shown without freezing the window.
+bool fits(std::string_view text);
+
+// Whether replacing the selection with bytes leaves every line short enough to lay out.
+bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view bytes);
+
+// Runs the moves to the start or end of the document (Ctrl+Home, Ctrl+End, with or without Shift)
+// without the widget's wrap of every line up to the caret; false for any other key.
+bool moveToEnd(QsciScintillaBase &area, const QKeyEvent &event);
+
+} // namespace textlayout
