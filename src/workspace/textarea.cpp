@@ -2,6 +2,7 @@
 #include "workspace/textarea.h"
 
 #include "platform/platform.h"
+#include "workspace/textaccessible.h"
 #include "workspace/textlayout.h"
 
 #include <Qsci/qscicommand.h>
@@ -16,6 +17,8 @@ TextArea::TextArea(QWidget *parent)
     : QsciScintilla(parent)
 {
     textlayout::useStylelessDocument(*this);
+    textaccessible::install();
+    textaccessible::watchChanges(*this);
     setObjectName(QStringLiteral("Text1"));
     setUtf8(false);
     setEolMode(QsciScintilla::EolWindows);
@@ -161,10 +164,13 @@ void TextArea::setSelText(const QByteArray &bytes)
     }
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
-    SendScintilla(SCI_BEGINUNDOACTION);
-    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
-    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
-    SendScintilla(SCI_ENDUNDOACTION);
+    {
+        const textlayout::LargeChange large(*this, bytes.size());
+        SendScintilla(SCI_BEGINUNDOACTION);
+        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+        SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
+        SendScintilla(SCI_ENDUNDOACTION);
+    }
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + bytes.size()));
 }
 

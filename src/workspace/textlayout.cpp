@@ -4,9 +4,9 @@
 #include <Qsci/qsciscintillabase.h>
 
 #include <QKeyEvent>
-#include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 
 namespace textlayout {
@@ -83,6 +83,52 @@ bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view byte
            && longestLine(bytes) <= kLongestLine;
 }
 
+namespace {
+
+// Past this a change's wrap takes longer than a frame: about 70 microseconds a line.
+constexpr qsizetype kLargeChange = 64 * 1024;
+
+// After the next paint has wrapped the lines it shows, the caret may lie below them; scrolling to
+// it shows other lines, which that paint wraps in turn. A few rounds settle it.
+void scrollCaretAfterPaint(QsciScintillaBase &area)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto rounds = std::make_shared<int>(3);
+    *connection = QObject::connect(&area, &QsciScintillaBase::SCN_PAINTED, &area, [&area, connection, rounds] {
+        const long caret = area.SendScintilla(Sci::SCI_GETCURRENTPOS);
+        const long y = area.SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, caret);
+        const long lineHeight = area.SendScintilla(Sci::SCI_TEXTHEIGHT, 0UL);
+        if (--*rounds <= 0 || (y >= 0 && y + lineHeight <= area.viewport()->height()))
+            QObject::disconnect(*connection);
+        area.SendScintilla(Sci::SCI_SCROLLCARET);
+    });
+}
+
+} // namespace
+
+LargeChange::LargeChange(QsciScintillaBase &area, qsizetype size)
+    : m_area(area)
+{
+    m_wrap = area.SendScintilla(Sci::SCI_GETWRAPMODE);
+    if (size < kLargeChange || m_wrap == Sci::SC_WRAP_NONE)
+        return;
+    m_topLine = area.SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE,
+                                   static_cast<unsigned long>(area.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE)));
+    area.SendScintilla(Sci::SCI_SETWRAPMODE, long(Sci::SC_WRAP_NONE));
+}
+
+LargeChange::~LargeChange()
+{
+    if (m_topLine < 0)
+        return;
+    // The lines above the change keep their wrap until the widget redoes it: the same first line
+    // stays on top.
+    m_area.SendScintilla(Sci::SCI_SETWRAPMODE, m_wrap);
+    m_area.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE,
+                         static_cast<unsigned long>(m_area.SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(m_topLine))));
+    scrollCaretAfterPaint(m_area);
+}
+
 bool moveToEnd(QsciScintillaBase &area, const QKeyEvent &event)
 {
     const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
@@ -101,7 +147,7 @@ bool moveToEnd(QsciScintillaBase &area, const QKeyEvent &event)
     else
         area.SendScintilla(Sci::SCI_GOTOPOS, target);
     area.SendScintilla(Sci::SCI_CHOOSECARETX);
-    QTimer::singleShot(0, &area, [&area] { area.SendScintilla(Sci::SCI_SCROLLCARET); });
+    scrollCaretAfterPaint(area);
     return true;
 }
 

@@ -30,6 +30,23 @@ bool fits(std::string_view text);
 // Whether replacing the selection with bytes leaves every line short enough to lay out.
 bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view bytes);
 
+// Keeps wrapping off while a large text goes in, so that the widget does not wrap every new line
+// before it returns; the lines are wrapped as they are shown and the rest in the background.
+// Small changes leave the wrap as it is.
+class LargeChange
+{
+public:
+    LargeChange(QsciScintillaBase &area, qsizetype size);
+    ~LargeChange();
+    LargeChange(const LargeChange &) = delete;
+    LargeChange &operator=(const LargeChange &) = delete;
+
+private:
+    QsciScintillaBase &m_area;
+    long m_wrap = 0;
+    long m_topLine = -1;
+};
+
 // Runs the moves to the start or end of the document (Ctrl+Home, Ctrl+End, with or without Shift)
 // without the widget's wrap of every line up to the caret; false for any other key.
 bool moveToEnd(QsciScintillaBase &area, const QKeyEvent &event);
