@@ -9,6 +9,7 @@
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
 #include "workspace/textarea.h"
+#include "workspace/textlayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,7 @@ QByteArray allByteValues()
     return bytes + "\r\nCR LF\nLF\rCR\n\rLF CR\r\n";
 }
 
-enum class Refused { Missing, Directory, Fifo, DevZero, EmptyPath };
+enum class Refused { Missing, Directory, Fifo, DevZero, EmptyPath, LongLine };
 
 } // namespace
 
@@ -93,6 +94,8 @@ void TextFileTest::loadAndWriteBack_data()
     QTest::newRow("last line ends with CR LF") << QByteArray("first\r\nsecond\r\n");
     QTest::newRow("no final line break") << QByteArray("no break at the end");
     QTest::newRow("every byte value, mixed line ends") << allByteValues();
+    QTest::newRow("the longest line that can be laid out")
+        << "short\r\n" + QByteArray(textlayout::kLongestLine, '\0') + "\r\nshort";
 }
 
 void TextFileTest::loadAndWriteBack()
@@ -171,6 +174,7 @@ void TextFileTest::loadRefused_data()
     QTest::newRow("FIFO without a writer") << Refused::Fifo;
     QTest::newRow("/dev/zero") << Refused::DevZero;
     QTest::newRow("empty path") << Refused::EmptyPath;
+    QTest::newRow("a line too long to lay out") << Refused::LongLine;
 }
 
 void TextFileTest::loadRefused()
@@ -193,6 +197,10 @@ void TextFileTest::loadRefused()
         path = QStringLiteral("/dev/zero");
         break;
     case Refused::EmptyPath:
+        break;
+    case Refused::LongLine:
+        path = dir.filePath(QStringLiteral("one line.txt"));
+        writeBytes(path, "short\r\n" + QByteArray(textlayout::kLongestLine + 1, 'a') + "\nshort");
         break;
     }
 
