@@ -116,9 +116,8 @@ void LoadDocument(const QString &path)
     bool failed = false;
     {
         platform::WaitCursor wait;
-        std::optional<QByteArray> bytes = file.readAll();
-        if (bytes && !textlayout::fits({bytes->constData(), size_t(bytes->size())}))
-            bytes.reset(); // a line too long to lay out would freeze the window
+        // A line too long to lay out would freeze the window.
+        std::optional<QByteArray> bytes = textlayout::fileFits(path) ? file.readAll() : std::nullopt;
         const qint16 n = bytes ? workspace::AcquireDocSlot() : qint16(0);
         if (!bytes) {
             failed = true;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 class QKeyEvent;
+class QString;
 class QsciScintillaBase;
 
 // What keeps a text area's memory near its text's size and its window answering with a large
@@ -24,8 +25,10 @@ void useStylelessDocument(QsciScintillaBase &area);
 // The length of the longest line, counting CR and LF alike as line ends.
 qsizetype longestLine(std::string_view text);
 
-// Whether a text can be shown without freezing the window.
-bool fits(std::string_view text);
+// Whether a file's text can be shown without freezing the window, read in pieces and only as far as the first line that is too long, so
+// that a huge single line is refused before its bytes are held anywhere. A file that cannot be
+// read passes: its reader reports that.
+bool fileFits(const QString &path);
 
 // Whether replacing the selection with bytes leaves every line short enough to lay out.
 bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view bytes);

@@ -32,7 +32,16 @@ QByteArray allByteValues()
     return bytes + "\r\nCR LF\nLF\rCR\n\rLF CR\r\n";
 }
 
-enum class Refused { Missing, Directory, Fifo, DevZero, EmptyPath, LongLine };
+enum class Refused { Missing, Directory, Fifo, DevZero, EmptyPath, LongLine, LongLineAcrossMiB };
+
+// Short lines up to a few bytes before the first MiB ends, then a line of the given length.
+QByteArray lineAcrossFirstMiB(qsizetype length)
+{
+    QByteArray bytes;
+    while (bytes.size() < (1 << 20) - 100)
+        bytes += "a short line\r\n";
+    return bytes + QByteArray(length, 'a') + "\r\nend";
+}
 
 } // namespace
 
@@ -96,6 +105,7 @@ void TextFileTest::loadAndWriteBack_data()
     QTest::newRow("every byte value, mixed line ends") << allByteValues();
     QTest::newRow("the longest line that can be laid out")
         << "short\r\n" + QByteArray(textlayout::kLongestLine, '\0') + "\r\nshort";
+    QTest::newRow("the longest line, read in two pieces") << lineAcrossFirstMiB(textlayout::kLongestLine);
 }
 
 void TextFileTest::loadAndWriteBack()
@@ -175,6 +185,7 @@ void TextFileTest::loadRefused_data()
     QTest::newRow("/dev/zero") << Refused::DevZero;
     QTest::newRow("empty path") << Refused::EmptyPath;
     QTest::newRow("a line too long to lay out") << Refused::LongLine;
+    QTest::newRow("a line too long, read in two pieces") << Refused::LongLineAcrossMiB;
 }
 
 void TextFileTest::loadRefused()
@@ -201,6 +212,10 @@ void TextFileTest::loadRefused()
     case Refused::LongLine:
         path = dir.filePath(QStringLiteral("one line.txt"));
         writeBytes(path, "short\r\n" + QByteArray(textlayout::kLongestLine + 1, 'a') + "\nshort");
+        break;
+    case Refused::LongLineAcrossMiB:
+        path = dir.filePath(QStringLiteral("long line.txt"));
+        writeBytes(path, lineAcrossFirstMiB(textlayout::kLongestLine + 1));
         break;
     }
 
