@@ -88,20 +88,43 @@ TextArea *area()
     return workspace::ActiveDocument()->Text1;
 }
 
-double pressAndPaint(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+struct Press
+{
+    double firstPaint; // the end of the widget's first paint after the key
+    double settled;    // the end of the loop turn: a background wrap step and its repaint included
+};
+
+// From a key event to the end of the paint it causes, by the widget's own end-of-paint notice,
+// and to the end of that turn of the event loop.
+Press pressAndPaint(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QElapsedTimer timer;
+    double painted = -1;
+    const QMetaObject::Connection connection = QObject::connect(area(), &QsciScintillaBase::SCN_PAINTED, area(), [&] {
+        if (painted < 0)
+            painted = msSince(timer);
+    });
     timer.start();
     QTest::keyClick(area(), key, modifiers);
     settle();
-    return msSince(timer);
+    const double settled = msSince(timer);
+    QObject::disconnect(connection);
+    return {painted >= 0 ? painted : settled, settled};
 }
 
-void keyRow(const char *key, const char *state, std::vector<double> times)
+void keyRow(const char *key, const char *state, std::vector<Press> presses)
 {
-    std::sort(times.begin(), times.end());
-    report({{"section", "keys"}, {"key", key}, {"state", state}, {"median_ms", times[times.size() / 2]},
-          {"max_ms", times.back()}, {"presses", int(times.size())}});
+    std::vector<double> painted;
+    std::vector<double> settled;
+    for (const Press &press : presses) {
+        painted.push_back(press.firstPaint);
+        settled.push_back(press.settled);
+    }
+    std::sort(painted.begin(), painted.end());
+    std::sort(settled.begin(), settled.end());
+    report({{"section", "keys"}, {"key", key}, {"state", state}, {"median_ms", painted[painted.size() / 2]},
+            {"max_ms", painted.back()}, {"turn_median_ms", settled[settled.size() / 2]}, {"turn_max_ms", settled.back()},
+            {"presses", int(presses.size())}});
 }
 
 struct Key
@@ -123,7 +146,7 @@ constexpr Key kKeys[] = {
 void pressEach(const char *state, int presses)
 {
     for (const Key &key : kKeys) {
-        std::vector<double> times;
+        std::vector<Press> times;
         for (int i = 0; i < presses; ++i) {
             // The document moves are timed from the other end each time.
             if (key.key == Qt::Key_End)
@@ -205,7 +228,7 @@ void largeDocument(EditorFixture &editor, const QString &dir)
     // Typing where the caret ends after Ctrl+End.
     pressAndPaint(Qt::Key_End, Qt::ControlModifier);
     for (const Key &key : {kKeys[0], kKeys[1], kKeys[2]}) {
-        std::vector<double> times;
+        std::vector<Press> times;
         for (int i = 0; i < 10; ++i)
             times.push_back(pressAndPaint(key.key, key.modifiers));
         keyRow(key.name, "wrap running, caret at the end", times);
@@ -233,7 +256,7 @@ void singleLines(EditorFixture &editor, const QString &dir)
         const bool shown = editor.platform.messages.isEmpty();
         QJsonObject row{{"section", "line"}, {"what", label}, {"shown", shown}, {"ms", msSince(timer)}};
         if (shown)
-            row.insert("first_key_ms", pressAndPaint(Qt::Key_End));
+            row.insert("first_key_ms", pressAndPaint(Qt::Key_End).firstPaint);
         report(row);
         closeAll(editor);
 

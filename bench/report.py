@@ -175,12 +175,14 @@ def print_large(folder):
     if paste:
         print(f"  paste 50 MB of short lines: {paste['ms']:.0f} ms, {paste['x_load']:.2f} x LoadDocument "
               f"(target <= 2 x: {verdict(paste['x_load'] <= 2)})")
-    print("  key to the end of its repaint (target: median <= 16 ms, max <= 50 ms)")
+    print("  key to the end of its repaint (target: median <= 16 ms, max <= 50 ms); in brackets, to the end of")
+    print("  that turn of the event loop, a background wrap step and the repaint it makes included")
     for row in rows:
         if row["section"] == "keys":
             ok = row["median_ms"] <= 16 and row["max_ms"] <= 50
             print(f"    {row['key']:<10} {row['state']:<36} median {row['median_ms']:6.1f} ms  "
-                  f"max {row['max_ms']:7.1f} ms  ({row['presses']} presses) {verdict(ok)}")
+                  f"max {row['max_ms']:6.1f} ms  ({row['turn_median_ms']:.1f} / {row['turn_max_ms']:.1f} ms, "
+                  f"{row['presses']} presses) {verdict(ok)}")
     print("  long lines")
     for row in rows:
         if row["section"] != "line":
