@@ -195,11 +195,32 @@ public:
     }
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
-        // One style for the whole text.
+        // One style for the whole text, told in the same terms as the widget's own interface.
+        Q_UNUSED(offset);
         *startOffset = 0;
         *endOffset = characterCount();
-        Q_UNUSED(offset);
-        return {};
+        const auto rgb = [](long colour) {
+            return QStringLiteral("rgb(%1,%2,%3)").arg(colour & 0xff).arg((colour >> 8) & 0xff).arg((colour >> 16) & 0xff);
+        };
+        const QFont font = area()->font();
+        QString family = font.family();
+        for (const QChar special : {u'\\', u':', u',', u'=', u';', u'"'})
+            family.replace(special, QString(u'\\') + special);
+        QString attributes;
+        const auto add = [&attributes](const char *name, const QString &value) {
+            attributes += QLatin1String(name) + u':' + value + u';';
+        };
+        add("background-color", rgb(area()->SendScintilla(Sci::SCI_STYLEGETBACK, 0UL)));
+        add("color", rgb(area()->SendScintilla(Sci::SCI_STYLEGETFORE, 0UL)));
+        add("font-familly", u'"' + family + u'"'); // sic: the name tools have been given so far
+        add("font-size", QStringLiteral("%1pt").arg(area()->SendScintilla(Sci::SCI_STYLEGETSIZE, 0UL)));
+        add("font-style", font.style() == QFont::StyleItalic    ? QStringLiteral("italic")
+                          : font.style() == QFont::StyleOblique ? QStringLiteral("oblique")
+                                                                : QStringLiteral("normal"));
+        add("font-weight", font.weight() > QFont::Normal ? QStringLiteral("bold") : QStringLiteral("normal"));
+        if (font.underline())
+            add("text-underline-type", QStringLiteral("single"));
+        return attributes;
     }
 
     void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, {}); }

@@ -400,6 +400,9 @@ void TestTextArea::changeNotices()
 void TestTextArea::accessibleText()
 {
     TextArea text;
+    QFont bold = text.font();
+    bold.setBold(true);
+    text.setFont(bold);
     text.setAccessibleName(QStringLiteral("Document text"));
     text.resize(300, 200);
     text.show();
@@ -429,6 +432,10 @@ void TestTextArea::accessibleText()
     QCOMPARE(textual->textAtOffset(9, QAccessible::WordBoundary, &start, &end), QStringLiteral("two"));
     QCOMPARE(textual->textBeforeOffset(7, QAccessible::LineBoundary, &start, &end), QStringLiteral("ab\u00e9\r\n"));
     QCOMPARE(textual->textAfterOffset(1, QAccessible::CharBoundary, &start, &end), QStringLiteral("\u00e9"));
+
+    const QString attributes = textual->attributes(3, &start, &end);
+    QCOMPARE(QPair(start, end), QPair(0, 11));
+    QVERIFY2(attributes.contains(QLatin1String("font-weight:bold;")), qPrintable(attributes));
 
     accessible->editableTextInterface()->insertText(0, QStringLiteral("\u00ff"));
     QCOMPARE(text.text(), QByteArray("\xff" "ab\xe9\r\ncd two"));
