@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -308,6 +309,7 @@ int residentGrowth(const QStringList &paths)
     closeAll(editor);
     QTest::qWait(1000);
     const qint64 before = residentBytes();
+    const size_t heapBefore = mallinfo2().uordblks + mallinfo2().hblkhd;
     qint64 bytes = 0;
     for (const QString &path : paths) {
         if (path == QLatin1String("new")) {
@@ -320,7 +322,8 @@ int residentGrowth(const QStringList &paths)
     // As a user meets it: the window shown and painted, the background wrap under way.
     QTest::qWait(3000);
     report({{"section", "rss"}, {"files", paths.join(QLatin1Char(' '))}, {"bytes", double(bytes)},
-          {"growth_bytes", double(residentBytes() - before)}, {"messages", editor.platform.messages.isEmpty() ? QString() : editor.platform.messages.constLast().text}});
+          {"growth_bytes", double(residentBytes() - before)},
+          {"heap_growth_bytes", double(mallinfo2().uordblks + mallinfo2().hblkhd) - double(heapBefore)}, {"messages", editor.platform.messages.isEmpty() ? QString() : editor.platform.messages.constLast().text}});
     return 0;
 }
 

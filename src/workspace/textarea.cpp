@@ -24,6 +24,7 @@ TextArea::TextArea(QWidget *parent)
     setEolMode(QsciScintilla::EolWindows);
     setEolVisibility(false);
     setWrapMode(QsciScintilla::WrapWord);
+    textlayout::keepLayoutsOnScreenOnly(*this); // after setWrapMode, which asks for the whole cache
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     for (int margin = 0; margin < 5; ++margin)

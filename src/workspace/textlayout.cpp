@@ -51,6 +51,11 @@ void useStylelessDocument(QsciScintillaBase &area)
     area.SendScintilla(Sci::SCI_SETEOLMODE, eol);
 }
 
+void keepLayoutsOnScreenOnly(QsciScintillaBase &area)
+{
+    area.SendScintilla(Sci::SCI_SETLAYOUTCACHE, long(Sci::SC_CACHE_PAGE));
+}
+
 qsizetype longestLine(std::string_view text)
 {
     // memchr per line rather than a test per byte: a large file is scanned before it is shown.

@@ -22,6 +22,11 @@ constexpr qsizetype kLongestLine = 256 * 1024;
 // on a new text area, before any per-document setting.
 void useStylelessDocument(QsciScintillaBase &area);
 
+// The widget keeps the layout of every line it ever laid out (for a wrapped text, in time every
+// line: about 11 bytes for each byte of text); only those on screen and the caret's are kept then.
+// QsciScintilla::setWrapMode asks for the whole cache again, so this comes after it.
+void keepLayoutsOnScreenOnly(QsciScintillaBase &area);
+
 // The length of the longest line, counting CR and LF alike as line ends.
 qsizetype longestLine(std::string_view text);
 

@@ -220,6 +220,8 @@ void TestTextArea::documentHasNoStyleBytes()
     TextArea text;
     text.setText("plain");
     QVERIFY(text.SendScintilla(QsciScintillaBase::SCI_GETDOCUMENTOPTIONS) & QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE);
+    // Nor the layout of every line it has wrapped.
+    QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_GETLAYOUTCACHE), long(QsciScintillaBase::SC_CACHE_PAGE));
     QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_GETEOLMODE), long(QsciScintillaBase::SC_EOL_CRLF));
     QCOMPARE(text.text(), QByteArray("plain"));
 }
