@@ -2,6 +2,7 @@
 // Loading and writing files against the time the system's own tools take for the same bytes in
 // the same run: cat for reading, cp followed by sync for writing. Files are page-cached first.
 #include "editorfixture.h"
+#include "prose.h"
 
 #include "files/textfile.h"
 #include "workspace/doctable.h"
@@ -60,23 +61,10 @@ double seconds(Clock::duration d)
     return std::chrono::duration<double>(d).count();
 }
 
-// Plain prose-like lines of varied length with CR LF, so that wrapping has real work.
+// Lines of 20 to 199 bytes.
 QByteArray textOf(qint64 size)
 {
-    static const char words[] = "lorem ipsum dolor sit amet consectetur adipiscing elit sed do "
-                                "eiusmod tempor incididunt ut labore et dolore magna aliqua ";
-    QByteArray bytes;
-    bytes.reserve(size);
-    int line = 0;
-    while (bytes.size() < size) {
-        const int length = 20 + (line * 37) % 180;
-        for (int i = 0; i < length && bytes.size() < size; ++i)
-            bytes.append(words[(line + i) % (sizeof words - 1)]);
-        bytes.append("\r\n");
-        ++line;
-    }
-    bytes.truncate(size);
-    return bytes;
+    return proseLines(size, 20, 180);
 }
 
 // Runs a program to completion, its output thrown away; false when it could not run or failed.

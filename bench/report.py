@@ -173,6 +173,81 @@ def print_utf8(runs):
         print_search_ratios(search)
 
 
+def print_large(folder):
+    """The large-file rows: resident growth against the peers, far moves, keys, pastes, long lines."""
+    path = os.path.join(folder, "large.jsonl")
+    if not os.path.exists(path):
+        return
+    with open(path) as lines:
+        rows = [json.loads(line) for line in lines if line.startswith("{")]
+    mib = 1 << 20
+    memory = [row for row in rows if row["section"] == "rss"]
+    window = next((row["growth_bytes"] for row in memory if row["files"] == "new"), 0)
+    print("\nLarge files: resident growth after loading (Xvfb, the window shown, 3 s later)")
+    print(f"  one empty window: {window / 1024:.0f} KiB")
+    for count, target in ((1, 1.3), (2, 2.6)):
+        row = next((r for r in memory if r["files"].count("big") == count), None)
+        if row:
+            ratio = row["growth_bytes"] / (row["bytes"] / count)
+            print(f"  {count} x 50 MB: {row['growth_bytes'] / mib:.1f} MiB, {ratio:.2f} x one file "
+                  f"(target <= {target} x: {verdict(ratio <= target)})")
+    small = next((row for row in memory if row["files"].endswith("small.txt")), None)
+    if small:
+        allowed = 1.5 * small["bytes"] + window
+        print(f"  65000 bytes: {small['growth_bytes'] / 1024:.0f} KiB (target <= 1.5 x size + one window = "
+              f"{allowed / 1024:.0f} KiB: {verdict(small['growth_bytes'] <= allowed)})")
+    peers = os.path.join(folder, "large-peers.txt")
+    if os.path.exists(peers):
+        found = {}
+        with open(peers) as lines:
+            for line in lines:
+                parts = line.split()
+                if len(parts) == 4:
+                    found[(parts[0], os.path.basename(parts[1]))] = float(parts[3]) * 1024
+        for peer in ("l3afpad", "kwrite"):
+            for name, size in (("big1.txt", 50e6), ("small.txt", 65000)):
+                if (peer, name) in found and (peer, "none") in found:
+                    growth = found[(peer, name)] - found[(peer, "none")]
+                    print(f"  {peer} opening {name}: {growth / mib:.1f} MiB, {growth / size:.2f} x the file")
+
+    timed = {row["what"]: row for row in rows if row["section"] in ("large", "line")}
+    load = timed.get("LoadDocument 50 MB", {}).get("ms", float("nan"))
+    print(f"\nLarge files: far moves and pastes (50 MB loaded in {load:.0f} ms, its wrap still running)")
+    for what in ("SearchNext to a match near the end", "Ctrl+End"):
+        if what in timed:
+            row = timed[what]
+            print(f"  {what}: returns in {row['ms']:.1f} ms, repainted after {row['with_repaint_ms']:.1f} ms "
+                  f"(target <= 200 ms: {verdict(row['with_repaint_ms'] <= 200)})")
+    paste = timed.get("paste 50 MB of short lines")
+    if paste:
+        print(f"  paste 50 MB of short lines: {paste['ms']:.0f} ms, {paste['x_load']:.2f} x LoadDocument "
+              f"(target <= 2 x: {verdict(paste['x_load'] <= 2)})")
+    print("  key to the end of its repaint (target: median <= 16 ms, max <= 50 ms); in brackets, to the end of")
+    print("  that turn of the event loop, a background wrap step and the repaint it makes included")
+    for row in rows:
+        if row["section"] == "keys":
+            ok = row["median_ms"] <= 16 and row["max_ms"] <= 50
+            print(f"    {row['key']:<10} {row['state']:<36} median {row['median_ms']:6.1f} ms  "
+                  f"max {row['max_ms']:6.1f} ms  ({row['turn_median_ms']:.1f} / {row['turn_max_ms']:.1f} ms, "
+                  f"{row['presses']} presses) {verdict(ok)}")
+    print("  long lines")
+    for row in rows:
+        if row["section"] != "line":
+            continue
+        if row["what"].startswith("paste"):
+            state = "refused" if row["refused"] else ("pasted" if row["pasted"] else "neither")
+            print(f"    {row['what']}: {state} in {row['ms']:.0f} ms (target: returns <= 1 s: {verdict(row['ms'] <= 1000)})")
+        elif "peak_growth_bytes" in row:
+            state = "shown" if row["shown"] else "refused"
+            ratio = row["peak_growth_bytes"] / row["size"]
+            print(f"    {row['what']}: {state} after {row['ms']:.0f} ms, peak growth {ratio:.2f} x its size "
+                  f"(target: <= 2 s and <= 2 x: {verdict(row['ms'] <= 2000 and ratio <= 2)})")
+        else:
+            state = f"shown, first key {row['first_key_ms']:.0f} ms" if row["shown"] else "refused"
+            print(f"    {row['what']}: {state} after {row['ms']:.0f} ms (target: shown and answering within 1 s: "
+                  f"{verdict(row['shown'] and row['ms'] + row.get('first_key_ms', 0) <= 1000)})")
+
+
 def main():
     folder = sys.argv[1]
     print(f"Zelvet Text benchmarks, {time.strftime('%Y-%m-%d')}, {machine()}")
@@ -208,6 +283,7 @@ def main():
     if utf8:
         print_generic("UTF-8 documents and their baselines", utf8)
         print_utf8(utf8)
+    print_large(folder)
     return 0
 
 

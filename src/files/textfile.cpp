@@ -7,6 +7,7 @@
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
 #include "workspace/textarea.h"
+#include "workspace/textlayout.h"
 
 #include <QFile>
 
@@ -117,7 +118,8 @@ void LoadDocument(const QString &path)
     bool failed = false;
     {
         platform::WaitCursor wait;
-        std::optional<QByteArray> bytes = file.readAll();
+        // A line too long to lay out would freeze the window.
+        std::optional<QByteArray> bytes = textlayout::fileFits(path) ? file.readAll() : std::nullopt;
         const qint16 n = bytes ? workspace::AcquireDocSlot() : qint16(0);
         if (!bytes) {
             failed = true;

@@ -2,6 +2,8 @@
 #include "workspace/textarea.h"
 
 #include "platform/platform.h"
+#include "workspace/textaccessible.h"
+#include "workspace/textlayout.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -18,10 +20,14 @@
 TextArea::TextArea(QWidget *parent)
     : QsciScintilla(parent)
 {
+    textlayout::useStylelessDocument(*this);
+    textaccessible::install();
+    textaccessible::watchChanges(*this);
     setObjectName(QStringLiteral("Text1"));
     setEolMode(QsciScintilla::EolWindows);
     setEolVisibility(false);
     setWrapMode(QsciScintilla::WrapWord);
+    textlayout::keepLayoutsOnScreenOnly(*this); // after setWrapMode, which asks for the whole cache
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     for (int margin = 0; margin < 5; ++margin)
@@ -65,12 +71,16 @@ void TextArea::applyEncoding()
         m_index.clear();
 }
 
-void TextArea::followChange(int position, int type, const char *text, int length)
+void TextArea::followChange(int position, int type, const char *, int length)
 {
     if (m_encoding != TextEncoding::Utf8 || length <= 0)
         return;
-    if (type & SC_MOD_INSERTTEXT) {
-        m_index.inserted(*this, position, std::string_view(text, size_t(length)));
+    takePendingInsert();
+    // The change notices stop before an insertion, so that the widget's own handler of it (which
+    // counts every character in front of it for assistive tools) stays off; that notice tells only
+    // where and how much, and the bytes are read once they are in.
+    if (type & SC_MOD_BEFOREINSERT) {
+        m_pending = PendingInsert{position, length};
     } else if (type & SC_MOD_BEFOREDELETE) {
         const auto *range = reinterpret_cast<const char *>(
             SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), long(length)));
@@ -78,11 +88,25 @@ void TextArea::followChange(int position, int type, const char *text, int length
     }
 }
 
+void TextArea::takePendingInsert() const
+{
+    if (!m_pending || SendScintilla(SCI_GETLENGTH) != m_index.bytes() + m_pending->length)
+        return;
+    const auto *range = reinterpret_cast<const char *>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(m_pending->at), m_pending->length));
+    const PendingInsert insert = *m_pending;
+    m_pending.reset();
+    m_index.inserted(*this, insert.at, std::string_view(range, size_t(insert.length)));
+}
+
 const CharacterIndex &TextArea::characterIndex() const
 {
+    takePendingInsert();
     // Changes made while the notices were off leave it behind: it is built again.
-    if (m_index.bytes() != SendScintilla(SCI_GETLENGTH))
+    if (m_index.bytes() != SendScintilla(SCI_GETLENGTH)) {
         m_index.rebuild(view());
+        m_pending.reset();
+    }
     return m_index;
 }
 
@@ -229,12 +253,19 @@ void TextArea::setSelText(const QByteArray &bytes)
         replaceSelection(latin1Text(bytes));
         return;
     }
+    if (!bytes.isEmpty() && !textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())})) {
+        platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
+        return;
+    }
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
-    SendScintilla(SCI_BEGINUNDOACTION);
-    SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
-    SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
-    SendScintilla(SCI_ENDUNDOACTION);
+    {
+        const textlayout::LargeChange large(*this, bytes.size());
+        SendScintilla(SCI_BEGINUNDOACTION);
+        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+        SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
+        SendScintilla(SCI_ENDUNDOACTION);
+    }
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + bytes.size()));
 }
 
@@ -302,7 +333,7 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         // The widget drops a key whose text lies beyond the BMP and would let a noncharacter in
         // whole; typed here, both go in as a UTF-8 document can hold them.
         replaceSelection(event->text());
-    } else {
+    } else if (!textlayout::moveToEnd(*this, *event)) {
         QsciScintilla::keyPressEvent(event);
         return;
     }

@@ -6,6 +6,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
+#include <optional>
 #include <string_view>
 
 // The text area of a document window: a plain text held as the file's bytes, with the selection
@@ -73,8 +74,16 @@ private:
     void applyEncoding();
     void followChange(int position, int type, const char *text, int length);
     const CharacterIndex &characterIndex() const;
+    void takePendingInsert() const;
     std::string_view selectionView() const;
 
     TextEncoding m_encoding = TextEncoding::Utf8;
     mutable CharacterIndex m_index; // UTF-8 only
+    // An insertion the index has been told of but not yet shown: its bytes are read once in.
+    struct PendingInsert
+    {
+        long at = 0;
+        long length = 0;
+    };
+    mutable std::optional<PendingInsert> m_pending;
 };

@@ -9,6 +9,7 @@
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
 #include "workspace/textarea.h"
+#include "workspace/textlayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ QByteArray allByteValues()
     return bytes + "\r\nCR LF\nLF\rCR\n\rLF CR\r\n";
 }
 
-enum class Refused { Missing, Directory, Fifo, DevZero, EmptyPath };
+enum class Refused { Missing, Directory, Fifo, DevZero, EmptyPath, LongLine, LongLineAcrossMiB };
 enum class Blocked { DirectoryInTheWay, ParentIsFile, FolderGone };
 enum class Failure { FileTooLarge, RenameRefused };
 enum class Node { Device, Fifo, Socket, LinkToDevice };
@@ -55,6 +56,16 @@ QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                                   QDir::Name);
+}
+
+
+// Short lines up to a few bytes before the first MiB ends, then a line of the given length.
+QByteArray lineAcrossFirstMiB(qsizetype length)
+{
+    QByteArray bytes;
+    while (bytes.size() < (1 << 20) - 100)
+        bytes += "a short line\r\n";
+    return bytes + QByteArray(length, 'a') + "\r\nend";
 }
 
 } // namespace
@@ -141,6 +152,9 @@ void TextFileTest::loadAndWriteBack_data()
     QTest::newRow("last line ends with CR LF") << QByteArray("first\r\nsecond\r\n");
     QTest::newRow("no final line break") << QByteArray("no break at the end");
     QTest::newRow("every byte value, mixed line ends") << allByteValues();
+    QTest::newRow("the longest line that can be laid out")
+        << "short\r\n" + QByteArray(textlayout::kLongestLine, '\0') + "\r\nshort";
+    QTest::newRow("the longest line, read in two pieces") << lineAcrossFirstMiB(textlayout::kLongestLine);
 }
 
 void TextFileTest::loadAndWriteBack()
@@ -225,6 +239,8 @@ void TextFileTest::loadRefused_data()
     QTest::newRow("FIFO without a writer") << Refused::Fifo;
     QTest::newRow("/dev/zero") << Refused::DevZero;
     QTest::newRow("empty path") << Refused::EmptyPath;
+    QTest::newRow("a line too long to lay out") << Refused::LongLine;
+    QTest::newRow("a line too long, read in two pieces") << Refused::LongLineAcrossMiB;
 }
 
 void TextFileTest::loadRefused()
@@ -247,6 +263,14 @@ void TextFileTest::loadRefused()
         path = QStringLiteral("/dev/zero");
         break;
     case Refused::EmptyPath:
+        break;
+    case Refused::LongLine:
+        path = dir.filePath(QStringLiteral("one line.txt"));
+        writeBytes(path, "short\r\n" + QByteArray(textlayout::kLongestLine + 1, 'a') + "\nshort");
+        break;
+    case Refused::LongLineAcrossMiB:
+        path = dir.filePath(QStringLiteral("long line.txt"));
+        writeBytes(path, lineAcrossFirstMiB(textlayout::kLongestLine + 1));
         break;
     }
 
@@ -305,10 +329,11 @@ void TextFileTest::loadFileReportingSizeZero()
         child.waitForFinished();
     });
     if (kind == ZeroSized::LongerThanAnyFirstRead) {
-        // A shell waiting for a line on its input, with 800 kB of arguments.
+        // A shell waiting for a line on its input, with 800 kB of arguments, each a line of its
+        // own so that no line is too long to lay out.
         QStringList arguments{QStringLiteral("-c"), QStringLiteral("read line"), QStringLiteral("sh")};
         for (char16_t letter = u'a'; letter < u'i'; ++letter)
-            arguments.append(QString(100000, QChar(letter)));
+            arguments.append(QString(100000, QChar(letter)) + QLatin1Char('\n'));
         child.start(QStringLiteral("sh"), arguments);
         QVERIFY(child.waitForStarted());
         path = QStringLiteral("/proc/%1/cmdline").arg(child.processId());

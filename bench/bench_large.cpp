@@ -1,0 +1,357 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Large and long-line documents: what a loaded file adds to the resident memory, how long a far
+// move, a key and a paste take in a 50 MB document whose wrap is still running, and what becomes
+// of single-line files. Not a Google Benchmark: each figure is one event as a user meets it, and
+// the memory runs need a fresh process each. Prints one JSON object per line.
+//
+//   bench_large make DIR        writes the files the memory runs load: two of 50 MB, one of 65000 bytes
+//   bench_large rss FILE...     resident growth from loading the files (or "new" for an empty window)
+//   bench_large timings DIR     everything else, with scratch files in DIR
+#include "editorfixture.h"
+#include "prose.h"
+
+#include "aids/aids.h"
+#include "files/textfile.h"
+#include "search/search.h"
+#include "workspace/doctable.h"
+#include "workspace/frame.h"
+#include "workspace/notepad.h"
+#include "workspace/textarea.h"
+
+#include <Qsci/qsciscintillabase.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <malloc.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kBig = 50 * 1000 * 1000;
+constexpr qint64 kLine = 10 * 1000 * 1000;
+constexpr qint64 kHuge = qint64(1) << 30;
+constexpr int kPresses = 50;
+const char kNeedle[] = "zebra crossing";
+
+void report(const QJsonObject &row)
+{
+    std::printf("%s\n", QJsonDocument(row).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+}
+
+// Short lines, about 67 bytes on average with CR LF, as in a log or a data file.
+QByteArray shortLines(qint64 size)
+{
+    return proseLines(size, 10, 110);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// What the event loop does for one user action: the events it posts, the paint among them, and
+// the timers due right after (the widget's idle wrap, our caret settling).
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+TextArea *area()
+{
+    return workspace::ActiveDocument()->Text1;
+}
+
+struct Press
+{
+    double firstPaint; // the end of the widget's first paint after the key
+    double settled;    // the end of the loop turn: a background wrap step and its repaint included
+};
+
+// From a key event to the end of the paint it causes, by the widget's own end-of-paint notice,
+// and to the end of that turn of the event loop.
+Press pressAndPaint(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QElapsedTimer timer;
+    double painted = -1;
+    const QMetaObject::Connection connection = QObject::connect(area(), &QsciScintillaBase::SCN_PAINTED, area(), [&] {
+        if (painted < 0)
+            painted = msSince(timer);
+    });
+    timer.start();
+    QTest::keyClick(area(), key, modifiers);
+    settle();
+    const double settled = msSince(timer);
+    QObject::disconnect(connection);
+    return {painted >= 0 ? painted : settled, settled};
+}
+
+void keyRow(const char *key, const char *state, std::vector<Press> presses)
+{
+    std::vector<double> painted;
+    std::vector<double> settled;
+    for (const Press &press : presses) {
+        painted.push_back(press.firstPaint);
+        settled.push_back(press.settled);
+    }
+    std::sort(painted.begin(), painted.end());
+    std::sort(settled.begin(), settled.end());
+    report({{"section", "keys"}, {"key", key}, {"state", state}, {"median_ms", painted[painted.size() / 2]},
+            {"max_ms", painted.back()}, {"turn_median_ms", settled[settled.size() / 2]}, {"turn_max_ms", settled.back()},
+            {"presses", int(presses.size())}});
+}
+
+struct Key
+{
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+constexpr Key kKeys[] = {
+    {"type x", Qt::Key_X, Qt::NoModifier},
+    {"Backspace", Qt::Key_Backspace, Qt::NoModifier},
+    {"Enter", Qt::Key_Return, Qt::NoModifier},
+    {"Page Down", Qt::Key_PageDown, Qt::NoModifier},
+    {"Ctrl+End", Qt::Key_End, Qt::ControlModifier},
+    {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier},
+};
+
+void pressEach(const char *state, int presses)
+{
+    for (const Key &key : kKeys) {
+        std::vector<Press> times;
+        for (int i = 0; i < presses; ++i) {
+            // The document moves are timed from the other end each time.
+            if (key.key == Qt::Key_End)
+                pressAndPaint(Qt::Key_Home, Qt::ControlModifier);
+            else if (key.key == Qt::Key_Home)
+                pressAndPaint(Qt::Key_End, Qt::ControlModifier);
+            times.push_back(pressAndPaint(key.key, key.modifiers));
+        }
+        keyRow(key.name, state, times);
+    }
+    pressAndPaint(Qt::Key_Home, Qt::ControlModifier);
+}
+
+void closeAll(EditorFixture &editor)
+{
+    for (frmNotePad *window : editor.frame()->documentWindows())
+        window->closeApproved();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+double timedLoad(const QString &path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    files::LoadDocument(path);
+    return msSince(timer);
+}
+
+// A paste of bytes at the end of a new empty document, from the command to the repaint after it.
+double timedPaste(EditorFixture &editor, const QByteArray &bytes)
+{
+    workspace::NewDocument();
+    settle();
+    editor.platform.clipboard = latin1Text(bytes);
+    QElapsedTimer timer;
+    timer.start();
+    aids::PasteClipboard();
+    settle();
+    return msSince(timer);
+}
+
+void largeDocument(EditorFixture &editor, const QString &dir)
+{
+    QByteArray text = shortLines(kBig);
+    text.replace(kBig - 100000, int(sizeof kNeedle) - 1, kNeedle);
+    const QString path = QDir(dir).filePath(QStringLiteral("large.txt"));
+    if (!writeFile(path, text))
+        return;
+    timedLoad(path); // the page cache
+    closeAll(editor);
+
+    const double load = timedLoad(path);
+    settle();
+    report({{"section", "large"}, {"what", "LoadDocument 50 MB"}, {"ms", load}});
+
+    search::SearchState &st = search::state();
+    st.findText = QString::fromLatin1(kNeedle);
+    st.searchDirection = 1;
+    st.freshSearch = -1;
+    QElapsedTimer timer;
+    timer.start();
+    search::SearchNext();
+    const double find = msSince(timer);
+    settle();
+    report({{"section", "large"}, {"what", "SearchNext to a match near the end"}, {"ms", find},
+          {"with_repaint_ms", msSince(timer)}, {"found", area()->selStart() == int(kBig - 100000)}});
+
+    pressAndPaint(Qt::Key_Home, Qt::ControlModifier);
+    timer.restart();
+    QTest::keyClick(area(), Qt::Key_End, Qt::ControlModifier);
+    const double end = msSince(timer);
+    settle();
+    report({{"section", "large"}, {"what", "Ctrl+End"}, {"ms", end}, {"with_repaint_ms", msSince(timer)},
+          {"at_end", area()->selStart() == area()->length()}});
+    pressAndPaint(Qt::Key_Home, Qt::ControlModifier);
+
+    pressEach("wrap running, caret near the start", kPresses);
+    // Typing where the caret ends after Ctrl+End.
+    pressAndPaint(Qt::Key_End, Qt::ControlModifier);
+    for (const Key &key : {kKeys[0], kKeys[1], kKeys[2]}) {
+        std::vector<Press> times;
+        for (int i = 0; i < 10; ++i)
+            times.push_back(pressAndPaint(key.key, key.modifiers));
+        keyRow(key.name, "wrap running, caret at the end", times);
+    }
+    closeAll(editor);
+
+    const double paste = timedPaste(editor, text);
+    report({{"section", "large"}, {"what", "paste 50 MB of short lines"}, {"ms", paste}, {"x_load", paste / load},
+          {"whole", area()->length() == int(kBig)}});
+    closeAll(editor);
+}
+
+void singleLines(EditorFixture &editor, const QString &dir)
+{
+    for (const char fill : {'a', '\0'}) {
+        const QString label = fill ? QStringLiteral("10 MB of a") : QStringLiteral("10 MB of NUL");
+        const QString path = QDir(dir).filePath(QStringLiteral("line.txt"));
+        if (!writeFile(path, QByteArray(kLine, fill)))
+            return;
+        editor.platform.messages.clear();
+        QElapsedTimer timer;
+        timer.start();
+        files::LoadDocument(path);
+        settle();
+        const bool shown = editor.platform.messages.isEmpty();
+        QJsonObject row{{"section", "line"}, {"what", label}, {"shown", shown}, {"ms", msSince(timer)}};
+        if (shown)
+            row.insert("first_key_ms", pressAndPaint(Qt::Key_End).firstPaint);
+        report(row);
+        closeAll(editor);
+
+        editor.platform.messages.clear();
+        const double paste = timedPaste(editor, QByteArray(kLine, fill));
+        report({{"section", "line"}, {"what", "paste " + label}, {"ms", paste},
+              {"pasted", area()->length() == int(kLine)}, {"refused", !editor.platform.messages.isEmpty()}});
+        closeAll(editor);
+    }
+
+    // A sparse file: no disk is spent, the read comes from zero pages.
+    const QString path = QDir(dir).filePath(QStringLiteral("huge.txt"));
+    QFile huge(path);
+    if (!huge.open(QIODevice::WriteOnly) || !huge.resize(kHuge))
+        return;
+    huge.close();
+    editor.platform.messages.clear();
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5"); // restarts the peak count from what is resident now
+    clear.close();
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    QElapsedTimer timer;
+    timer.start();
+    files::LoadDocument(path);
+    const double ms = msSince(timer);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    report({{"section", "line"}, {"what", "1 GiB of NUL"}, {"ms", ms}, {"shown", editor.platform.messages.isEmpty()},
+          {"peak_growth_bytes", double(peak - before)}, {"size", double(kHuge)}});
+    QFile::remove(path);
+    closeAll(editor);
+}
+
+int residentGrowth(const QStringList &paths)
+{
+    EditorFixture editor;
+    // One document shown and closed first, so that what the process pays once (the glyphs drawn,
+    // the code paged in) is not counted against the file.
+    workspace::NewDocument();
+    area()->setText(shortLines(4000));
+    QTest::qWait(500);
+    closeAll(editor);
+    QTest::qWait(1000);
+    const qint64 before = residentBytes();
+    const size_t heapBefore = mallinfo2().uordblks + mallinfo2().hblkhd;
+    qint64 bytes = 0;
+    for (const QString &path : paths) {
+        if (path == QLatin1String("new")) {
+            workspace::NewDocument();
+        } else {
+            files::LoadDocument(path);
+            bytes += QFileInfo(path).size();
+        }
+    }
+    // As a user meets it: the window shown and painted, the background wrap under way.
+    QTest::qWait(3000);
+    report({{"section", "rss"}, {"files", paths.join(QLatin1Char(' '))}, {"bytes", double(bytes)},
+          {"growth_bytes", double(residentBytes() - before)},
+          {"heap_growth_bytes", double(mallinfo2().uordblks + mallinfo2().hblkhd) - double(heapBefore)}, {"messages", editor.platform.messages.isEmpty() ? QString() : editor.platform.messages.constLast().text}});
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.size() >= 2 && args[0] == QLatin1String("rss"))
+        return residentGrowth(args.mid(1));
+    if (args.size() == 2 && args[0] == QLatin1String("make")) {
+        const QDir dir(args[1]);
+        const QByteArray big = shortLines(kBig);
+        return writeFile(dir.filePath(QStringLiteral("big1.txt")), big) && writeFile(dir.filePath(QStringLiteral("big2.txt")), big)
+                       && writeFile(dir.filePath(QStringLiteral("small.txt")), shortLines(65000))
+                   ? 0
+                   : 1;
+    }
+    if (args.size() != 2 || args[0] != QLatin1String("timings")) {
+        std::fprintf(stderr, "usage: bench_large make DIR | rss FILE... | timings DIR\n");
+        return 2;
+    }
+    EditorFixture editor;
+    closeAll(editor);
+    largeDocument(editor, args[1]);
+    singleLines(editor, args[1]);
+    return 0;
+}

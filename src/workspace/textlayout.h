@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QtGlobal>
+
+#include <string_view>
+
+class QKeyEvent;
+class QString;
+class QsciScintillaBase;
+
+// What keeps a text area's memory near its text's size and its window answering with a large
+// text: the widget's document, the moves that would make it wrap everything at once, and the
+// longest line it can lay out without freezing.
+namespace textlayout {
+
+// The widget lays out a whole line at once, for wrapping, painting and after every change to it,
+// at about 2 to 4 microseconds a byte: past this a single line freezes the window for a second.
+constexpr qsizetype kLongestLine = 256 * 1024;
+
+// Puts a document without per-character style bytes in place of the widget's own; the first call
+// on a new text area, before any per-document setting.
+void useStylelessDocument(QsciScintillaBase &area);
+
+// The widget keeps the layout of every line it ever laid out (for a wrapped text, in time every
+// line: about 11 bytes for each byte of text); only those on screen and the caret's are kept then.
+// QsciScintilla::setWrapMode asks for the whole cache again, so this comes after it.
+void keepLayoutsOnScreenOnly(QsciScintillaBase &area);
+
+// The length of the longest line, counting CR and LF alike as line ends.
+qsizetype longestLine(std::string_view text);
+
+// Whether a file's text can be shown without freezing the window, read in pieces and only as far as the first line that is too long, so
+// that a huge single line is refused before its bytes are held anywhere. A file that cannot be
+// read passes: its reader reports that.
+bool fileFits(const QString &path);
+
+// Whether replacing the selection with bytes leaves every line short enough to lay out.
+bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view bytes);
+
+// Keeps wrapping off while a large text goes in, so that the widget does not wrap every new line
+// before it returns; the lines are wrapped as they are shown and the rest in the background.
+// Small changes leave the wrap as it is.
+class LargeChange
+{
+public:
+    LargeChange(QsciScintillaBase &area, qsizetype size);
+    ~LargeChange();
+    LargeChange(const LargeChange &) = delete;
+    LargeChange &operator=(const LargeChange &) = delete;
+
+private:
+    QsciScintillaBase &m_area;
+    long m_wrap = 0;
+    long m_topLine = -1;
+};
+
+// Runs the moves to the start or end of the document (Ctrl+Home, Ctrl+End, with or without Shift)
+// without the widget's wrap of every line up to the caret; false for any other key.
+bool moveToEnd(QsciScintillaBase &area, const QKeyEvent &event);
+
+} // namespace textlayout
