@@ -3,6 +3,7 @@
 // find (down) and rfind (up) over the same buffer; the text holds no occurrence, so every run
 // scans the whole text. Prints the ratios to those baselines at the end.
 #include "editorfixture.h"
+#include "matcherruns.h"
 
 #include "search/search.h"
 #include "search/textsearch.h"
@@ -58,39 +59,9 @@ std::string_view textView()
 
 void registerAll()
 {
-    for (const Pattern &pattern : kPatterns) {
-        const std::string name(pattern.label);
-        const QString findText = QString::fromLatin1(pattern.text);
-        const std::string needle(pattern.text);
-
-        benchmark::RegisterBenchmark(("down/" + name + "/std-find").c_str(), [needle](benchmark::State &state) {
-            const std::string_view text = textView();
-            for (auto _ : state)
-                benchmark::DoNotOptimize(text.find(needle));
-            state.SetBytesProcessed(state.iterations() * qint64(text.size()));
-        });
-        benchmark::RegisterBenchmark(("up/" + name + "/std-rfind").c_str(), [needle](benchmark::State &state) {
-            const std::string_view text = textView();
-            for (auto _ : state)
-                benchmark::DoNotOptimize(text.rfind(needle));
-            state.SetBytesProcessed(state.iterations() * qint64(text.size()));
-        });
-        for (const bool matchCase : {true, false}) {
-            const std::string suffix = matchCase ? "/match-case" : "/ignore-case";
-            benchmark::RegisterBenchmark(("down/" + name + suffix).c_str(), [findText, matchCase](benchmark::State &state) {
-                const std::string_view text = textView();
-                for (auto _ : state)
-                    benchmark::DoNotOptimize(search::FindDown(text, findText, 0, matchCase));
-                state.SetBytesProcessed(state.iterations() * qint64(text.size()));
-            });
-            benchmark::RegisterBenchmark(("up/" + name + suffix).c_str(), [findText, matchCase](benchmark::State &state) {
-                const std::string_view text = textView();
-                for (auto _ : state)
-                    benchmark::DoNotOptimize(search::FindUp(text, findText, qsizetype(text.size()), matchCase));
-                state.SetBytesProcessed(state.iterations() * qint64(text.size()));
-            });
-        }
-    }
+    for (const Pattern &pattern : kPatterns)
+        registerMatcherRuns("", pattern.label, QString::fromLatin1(pattern.text), pattern.text,
+                            TextEncoding::Latin1, &textView);
 
     // The whole command: caret at the start, down, ignoring case, through the not-found message.
     benchmark::RegisterBenchmark("SearchNext/down/frequent-first/ignore-case", [](benchmark::State &state) {

@@ -3,6 +3,7 @@
 // in alternation, moving the selection by character position near the end of a 50 MB UTF-8
 // document, and the matcher over 64 MiB of UTF-8 text beside std::string_view's find and rfind.
 #include "editorfixture.h"
+#include "matcherruns.h"
 
 #include "files/textfile.h"
 #include "search/textsearch.h"
@@ -211,37 +212,9 @@ std::string_view textView()
 void registerSearch()
 {
     for (const Pattern &pattern : kPatterns) {
-        const std::string name(pattern.label);
         const QString findText = QString::fromUcs4(pattern.text);
-        const std::string needle = findText.toStdString();
-
-        benchmark::RegisterBenchmark(("search/down/" + name + "/std-find").c_str(), [needle](benchmark::State &state) {
-            const std::string_view text = textView();
-            for (auto _ : state)
-                benchmark::DoNotOptimize(text.find(needle));
-            state.SetBytesProcessed(state.iterations() * qint64(text.size()));
-        });
-        benchmark::RegisterBenchmark(("search/up/" + name + "/std-rfind").c_str(), [needle](benchmark::State &state) {
-            const std::string_view text = textView();
-            for (auto _ : state)
-                benchmark::DoNotOptimize(text.rfind(needle));
-            state.SetBytesProcessed(state.iterations() * qint64(text.size()));
-        });
-        for (const bool matchCase : {true, false}) {
-            const std::string suffix = matchCase ? "/match-case" : "/ignore-case";
-            benchmark::RegisterBenchmark(("search/down/" + name + suffix).c_str(), [findText, matchCase](benchmark::State &state) {
-                const std::string_view text = textView();
-                for (auto _ : state)
-                    benchmark::DoNotOptimize(search::FindDown(text, findText, 0, matchCase, TextEncoding::Utf8));
-                state.SetBytesProcessed(state.iterations() * qint64(text.size()));
-            });
-            benchmark::RegisterBenchmark(("search/up/" + name + suffix).c_str(), [findText, matchCase](benchmark::State &state) {
-                const std::string_view text = textView();
-                for (auto _ : state)
-                    benchmark::DoNotOptimize(search::FindUp(text, findText, qsizetype(text.size()), matchCase, TextEncoding::Utf8));
-                state.SetBytesProcessed(state.iterations() * qint64(text.size()));
-            });
-        }
+        registerMatcherRuns("search/", pattern.label, findText, findText.toStdString(), TextEncoding::Utf8,
+                            &textView);
     }
 }
 
