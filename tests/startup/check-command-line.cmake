@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs PROGRAM with options that end it at once; Qt's own -platform is given on the command line
-# (not in the environment) and must be taken out before our options are read.
+# (not in the environment) and must be taken out before our options are read. PLATFORM empty runs
+# it with no display at all.
+set(PLATFORM -platform offscreen)
 function(run_program expected_status expected_out expected_err)
     execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=QT_QPA_PLATFORM --unset=DISPLAY
-                            ${PROGRAM} -platform offscreen ${ARGN}
+                            --unset=WAYLAND_DISPLAY ${PROGRAM} ${PLATFORM} ${ARGN}
                     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
     if(NOT status STREQUAL expected_status)
         message(FATAL_ERROR "${ARGN}: status ${status}, expected ${expected_status}\n${out}${err}")
@@ -20,3 +22,8 @@ run_program(0 "^Zelvet Text v1\\.0\n$" "" --version)
 run_program(0 "^Usage: [^\n]*zelvet-text \\[options\\] \\[FILE\\.\\.\\.\\]\n" "" --help)
 run_program(0 "-platform " "" --help-all)
 run_program(2 "^$" "Unknown option 'bogus'\\.\nUsage: [^\n]*zelvet-text " notes.txt --bogus)
+
+# Help and version need no display.
+set(PLATFORM "")
+run_program(0 "^Zelvet Text v1\\.0\n$" "" --version)
+run_program(0 "^Usage: [^\n]*zelvet-text \\[options\\] \\[FILE\\.\\.\\.\\]\n" "" --help)
