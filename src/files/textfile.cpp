@@ -29,6 +29,8 @@ namespace {
 constexpr qint64 kTextCapacity = INT_MAX - 2;
 // Where a read starts for a file that reports no size.
 constexpr qsizetype kFirstRead = 64 * 1024;
+// Read in pieces, so that a line too long to lay out is found before the rest is held.
+constexpr qsizetype kPiece = 1 << 20;
 
 // An open descriptor, closed with its scope.
 class ReadFile
@@ -58,13 +60,15 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
 
-    // The whole file, read to its end, or nothing when the read failed or the text would not
-    // fit. The reported size is only where to start: files under /proc and /sys report 0.
+    // The whole file, read to its end, or nothing when the read failed, the text would not fit or
+    // one of its lines is too long to lay out without freezing the window. The reported size is
+    // only where to start: files under /proc and /sys report 0.
     std::optional<QByteArray> readAll() const
     {
         if (m_size < 0 || m_size > kTextCapacity)
             return std::nullopt;
         try {
+            textlayout::LineLengthCheck lines;
             // One byte more than reported, so that an ordinary file ends in one read of 0 bytes
             // without a second allocation.
             QByteArray bytes(qsizetype(m_size > 0 ? m_size + 1 : kFirstRead), Qt::Uninitialized);
@@ -75,13 +79,15 @@ public:
                         return std::nullopt;
                     bytes.resize(std::min(2 * done, qsizetype(kTextCapacity) + 1));
                 }
-                const ssize_t n = ::read(m_fd, bytes.data() + done, size_t(bytes.size() - done));
+                const ssize_t n = ::read(m_fd, bytes.data() + done, size_t(std::min(bytes.size() - done, kPiece)));
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0)
                     return std::nullopt;
                 if (n == 0)
                     break;
+                if (!lines.add(std::string_view(bytes.constData() + done, size_t(n))))
+                    return std::nullopt;
                 done += n;
             }
             if (done > kTextCapacity)
@@ -118,8 +124,7 @@ void LoadDocument(const QString &path)
     bool failed = false;
     {
         platform::WaitCursor wait;
-        // A line too long to lay out would freeze the window.
-        std::optional<QByteArray> bytes = textlayout::fileFits(path) ? file.readAll() : std::nullopt;
+        std::optional<QByteArray> bytes = file.readAll();
         const qint16 n = bytes ? workspace::AcquireDocSlot() : qint16(0);
         if (!bytes) {
             failed = true;

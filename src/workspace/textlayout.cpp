@@ -3,18 +3,10 @@
 
 #include <Qsci/qsciscintillabase.h>
 
-#include <QFile>
 #include <QKeyEvent>
-#include <QScopeGuard>
 
 #include <algorithm>
-#include <memory>
-#include <cerrno>
 #include <cstring>
-#include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace textlayout {
 
@@ -69,36 +61,20 @@ qsizetype longestLine(std::string_view text)
     return qsizetype(longest);
 }
 
-bool fileFits(const QString &path)
+bool LineLengthCheck::add(std::string_view piece)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return true;
-    const auto closer = qScopeGuard([fd] { ::close(fd); });
-    std::vector<char> buffer(1 << 20);
-    qsizetype line = 0; // the length so far of the line the last piece ended in
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return true;
-        const std::string_view piece(buffer.data(), size_t(n));
-        const size_t firstEnd = lineEnd(piece, 0);
-        if (firstEnd == piece.size()) {
-            line += qsizetype(n);
-        } else {
-            size_t lastStart = piece.size();
-            while (piece[lastStart - 1] != '\n' && piece[lastStart - 1] != '\r')
-                --lastStart;
-            if (line + qsizetype(firstEnd) > kLongestLine || longestLine(piece) > kLongestLine)
-                return false;
-            line = qsizetype(piece.size() - lastStart);
-        }
-        if (line > kLongestLine)
-            return false;
+    const size_t firstEnd = lineEnd(piece, 0);
+    if (firstEnd == piece.size()) {
+        m_line += qsizetype(piece.size());
+        return m_line <= kLongestLine;
     }
+    size_t lastStart = piece.size();
+    while (piece[lastStart - 1] != '\n' && piece[lastStart - 1] != '\r')
+        --lastStart;
+    if (m_line + qsizetype(firstEnd) > kLongestLine || longestLine(piece) > kLongestLine)
+        return false;
+    m_line = qsizetype(piece.size() - lastStart);
+    return true;
 }
 
 bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view bytes)

@@ -6,7 +6,6 @@
 #include <string_view>
 
 class QKeyEvent;
-class QString;
 class QsciScintillaBase;
 
 // What keeps a text area's memory near its text's size and its window answering with a large
@@ -30,10 +29,17 @@ void keepLayoutsOnScreenOnly(QsciScintillaBase &area);
 // The length of the longest line, counting CR and LF alike as line ends.
 qsizetype longestLine(std::string_view text);
 
-// Whether a file's text can be shown without freezing the window, read in pieces and only as far as the first line that is too long, so
-// that a huge single line is refused before its bytes are held anywhere. A file that cannot be
-// read passes: its reader reports that.
-bool fileFits(const QString &path);
+// Follows a text given in pieces, as a file is read, and tells as soon as one of its lines is too
+// long to lay out, so that a huge single line is refused before its bytes are held.
+class LineLengthCheck
+{
+public:
+    // False once a line, counted across pieces, is longer than kLongestLine.
+    bool add(std::string_view piece);
+
+private:
+    qsizetype m_line = 0; // the length so far of the line the last piece ended in
+};
 
 // Whether replacing the selection with bytes leaves every line short enough to lay out.
 bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view bytes);
