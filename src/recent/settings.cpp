@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recent/settings.h"
 
+#include "files/replacefile.h"
 #include "platform/platform.h"
 #include "recent/storefile.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
@@ -134,21 +134,6 @@ private:
     int m_error = 0;
 };
 
-// Unbuffered writes each report their own shortfall; buffered ones would hide it until commit.
-bool writeAll(QSaveFile &file, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const qint64 n = file.write(data, left);
-        if (n <= 0)
-            return false;
-        data += n;
-        left -= n;
-    }
-    return true;
-}
-
 // Empty on success, else the reason in the system's words.
 QString changeStore(const QString &path, const QString &section, const SectionChange &change)
 {
@@ -174,12 +159,10 @@ QString changeStore(const QString &path, const QString &section, const SectionCh
     // Written, it would read as damaged and the whole list would be gone.
     if (bytes.size() > kStoreCap)
         return qt_error_string(EFBIG);
-    QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && writeAll(out, bytes) && out.commit())
-        return {};
-    // The unfinished temporary file goes with out; the old store stays as it was.
-    const QString reason = out.errorString();
-    return reason.isEmpty() ? qt_error_string(EIO) : reason;
+    // Written as a text file is saved: every byte checked, renamed over the old store only whole.
+    const std::optional<QString> failure =
+        files::replaceFile(path, {std::string_view(bytes.constData(), size_t(bytes.size()))});
+    return failure ? *failure : QString();
 }
 
 } // namespace
