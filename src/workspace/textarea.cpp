@@ -333,7 +333,7 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         // The widget drops a key whose text lies beyond the BMP and would let a noncharacter in
         // whole; typed here, both go in as a UTF-8 document can hold them.
         replaceSelection(event->text());
-    } else if (!textlayout::moveToEnd(*this, *event)) {
+    } else if (!m_caretKeys.run(*event)) {
         QsciScintilla::keyPressEvent(event);
         return;
     }
@@ -360,6 +360,7 @@ void TextArea::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    m_caretKeys.forgetColumn();
     QsciScintilla::mousePressEvent(event);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "workspace/textencoding.h"
+#include "workspace/textlayout.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -86,4 +87,5 @@ private:
         long length = 0;
     };
     mutable std::optional<PendingInsert> m_pending;
+    textlayout::CaretKeys m_caretKeys{*this};
 };

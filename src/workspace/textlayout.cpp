@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/textlayout.h"
 
-#include <Qsci/qsciscintillabase.h>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+#include <Qsci/qsciscintilla.h>
 
 #include <QKeyEvent>
 
@@ -144,26 +146,229 @@ LargeChange::~LargeChange()
     scrollCaretAfterPaint(m_area);
 }
 
-bool moveToEnd(QsciScintillaBase &area, const QKeyEvent &event)
-{
-    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
-    if ((event.key() != Qt::Key_Home && event.key() != Qt::Key_End)
-        || (modifiers != Qt::ControlModifier && modifiers != (Qt::ControlModifier | Qt::ShiftModifier)))
-        return false;
+namespace {
 
-    // The widget's own commands wrap every line up to the caret before they scroll, which for a
-    // large text not yet wrapped in the background freezes the window for as long as that takes.
-    // Placing the caret and scrolling to it needs only the lines around it, which the next paint
-    // wraps; the caret is made visible once more after that paint, as the wrapped lines there may
-    // have pushed it down.
-    const unsigned long target = event.key() == Qt::Key_End ? static_cast<unsigned long>(area.SendScintilla(Sci::SCI_GETLENGTH)) : 0UL;
-    if (modifiers & Qt::ShiftModifier)
-        area.SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(area.SendScintilla(Sci::SCI_GETANCHOR)), long(target));
-    else
-        area.SendScintilla(Sci::SCI_GOTOPOS, target);
-    area.SendScintilla(Sci::SCI_CHOOSECARETX);
-    scrollCaretAfterPaint(area);
+enum class Move { None, DocumentEnd, Line, Page, DisplayLine, Unwrapped };
+
+struct Command
+{
+    Move move = Move::None;
+    int forward = 0; // toward the end: 1, toward the start: -1
+    bool extend = false;
+};
+
+Command commandFor(int command)
+{
+    switch (command) {
+    case QsciCommand::DocumentStart: return {Move::DocumentEnd, -1, false};
+    case QsciCommand::DocumentStartExtend: return {Move::DocumentEnd, -1, true};
+    case QsciCommand::DocumentEnd: return {Move::DocumentEnd, 1, false};
+    case QsciCommand::DocumentEndExtend: return {Move::DocumentEnd, 1, true};
+    case QsciCommand::LineUp: return {Move::Line, -1, false};
+    case QsciCommand::LineUpExtend: return {Move::Line, -1, true};
+    case QsciCommand::LineDown: return {Move::Line, 1, false};
+    case QsciCommand::LineDownExtend: return {Move::Line, 1, true};
+    case QsciCommand::PageUp: return {Move::Page, -1, false};
+    case QsciCommand::PageUpExtend: return {Move::Page, -1, true};
+    case QsciCommand::PageDown: return {Move::Page, 1, false};
+    case QsciCommand::PageDownExtend: return {Move::Page, 1, true};
+    case QsciCommand::HomeDisplay: return {Move::DisplayLine, -1, false};
+    case QsciCommand::HomeDisplayExtend: return {Move::DisplayLine, -1, true};
+    case QsciCommand::LineEndDisplay: return {Move::DisplayLine, 1, false};
+    case QsciCommand::LineEndDisplayExtend: return {Move::DisplayLine, 1, true};
+    // What these do depends on the document's lines only, never on how they are wrapped.
+    case QsciCommand::CharLeft:
+    case QsciCommand::CharLeftExtend:
+    case QsciCommand::CharRight:
+    case QsciCommand::CharRightExtend:
+    case QsciCommand::WordLeft:
+    case QsciCommand::WordLeftExtend:
+    case QsciCommand::WordRight:
+    case QsciCommand::WordRightExtend:
+    case QsciCommand::WordLeftEnd:
+    case QsciCommand::WordLeftEndExtend:
+    case QsciCommand::WordRightEnd:
+    case QsciCommand::WordRightEndExtend:
+    case QsciCommand::WordPartLeft:
+    case QsciCommand::WordPartLeftExtend:
+    case QsciCommand::WordPartRight:
+    case QsciCommand::WordPartRightExtend:
+    case QsciCommand::Home:
+    case QsciCommand::HomeExtend:
+    case QsciCommand::VCHome:
+    case QsciCommand::VCHomeExtend:
+    case QsciCommand::LineEnd:
+    case QsciCommand::LineEndExtend:
+    case QsciCommand::ParaUp:
+    case QsciCommand::ParaUpExtend:
+    case QsciCommand::ParaDown:
+    case QsciCommand::ParaDownExtend:
+    case QsciCommand::DeleteWordLeft:
+    case QsciCommand::DeleteWordRight:
+    case QsciCommand::DeleteWordRightEnd:
+    case QsciCommand::DeleteLineLeft:
+    case QsciCommand::DeleteLineRight:
+    case QsciCommand::LineTranspose:
+        return {Move::Unwrapped, 0, false};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+CaretKeys::CaretKeys(QsciScintilla &area)
+    : m_area(area)
+{
+    QObject::connect(&area, &QsciScintillaBase::SCN_MODIFIED, &area, [this] { forgetColumn(); });
+}
+
+CaretKeys::~CaretKeys() = default;
+
+bool CaretKeys::run(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    // A key the toolkit has no code for would match every command left without a key.
+    const int key = event.key() && event.key() != Qt::Key_unknown ? event.key() | int(modifiers) : 0;
+    const QsciCommand *bound = key ? m_area.standardCommands()->boundTo(key) : nullptr;
+    const Command command = commandFor(bound ? int(bound->command()) : 0);
+    // One plain selection is all the moves here know of. Other keys leave the column: those that
+    // change the text, or the caret's place, make it new anyway.
+    if (command.move == Move::None || send(Sci::SCI_GETSELECTIONS) != 1)
+        return false;
+    switch (command.move) {
+    case Move::DocumentEnd:
+        moveToEnd(command.forward > 0, command.extend);
+        break;
+    case Move::Line:
+        moveByLine(command.forward, command.extend);
+        return true; // keeps the column
+    case Move::Page:
+        moveByPage(command.forward, command.extend);
+        return true;
+    case Move::DisplayLine:
+        moveInDisplayLine(command.forward > 0, command.extend);
+        break;
+    case Move::Unwrapped:
+        runUnwrapped(int(bound->command()));
+        break;
+    case Move::None:
+        break;
+    }
+    forgetColumn();
     return true;
+}
+
+long CaretKeys::send(unsigned int message, unsigned long wParam, long lParam) const
+{
+    return m_area.SendScintilla(message, wParam, lParam);
+}
+
+void CaretKeys::select(long anchor, long caret)
+{
+    // Places the caret and scrolls to it with the lines around it, never the whole text.
+    send(Sci::SCI_SETSEL, static_cast<unsigned long>(anchor), caret);
+}
+
+int CaretKeys::column(long caret) const
+{
+    return caret == m_columnCaret ? m_columnX : int(send(Sci::SCI_POINTXFROMPOSITION, 0, caret));
+}
+
+void CaretKeys::moveToEnd(bool toEnd, bool extend)
+{
+    // The lines shown at the far end are wrapped by the next paint; the caret is made visible
+    // once more after it, as those lines may have pushed it down.
+    const long target = toEnd ? send(Sci::SCI_GETLENGTH) : 0;
+    if (extend)
+        select(send(Sci::SCI_GETANCHOR), target);
+    else
+        send(Sci::SCI_GOTOPOS, static_cast<unsigned long>(target));
+    send(Sci::SCI_CHOOSECARETX);
+    scrollCaretAfterPaint(m_area);
+}
+
+void CaretKeys::moveByLine(int direction, bool extend)
+{
+    // The display line above or below, at the x the run of moves began at. The lines next to
+    // those on screen are wrapped already: the widget wraps a few beyond the screen as it paints.
+    const long caret = send(Sci::SCI_GETCURRENTPOS);
+    const int x = column(caret);
+    const long y = send(Sci::SCI_POINTYFROMPOSITION, 0, caret);
+    const long lineY = y + direction * send(Sci::SCI_TEXTHEIGHT, 0);
+    long target = send(Sci::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(x), lineY);
+    // Where a wrap leaves the point on the caret's own row, or past the row below, step back.
+    if (direction < 0) {
+        while (target > 0 && send(Sci::SCI_POINTYFROMPOSITION, 0, target) == y)
+            target = send(Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(target));
+    } else if (target != send(Sci::SCI_GETLENGTH)) {
+        while (target > caret && send(Sci::SCI_POINTYFROMPOSITION, 0, target) > lineY)
+            target = send(Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(target));
+    }
+    select(extend ? send(Sci::SCI_GETANCHOR) : target, target);
+    m_columnCaret = target;
+    m_columnX = x;
+}
+
+void CaretKeys::moveByPage(int direction, bool extend)
+{
+    // The view moves by a screen less one line and the caret keeps its row on screen; at either
+    // end of the text, where the view cannot move, the caret moves by the same amount.
+    const long caret = send(Sci::SCI_GETCURRENTPOS);
+    const int x = column(caret);
+    const long y = send(Sci::SCI_POINTYFROMPOSITION, 0, caret);
+    const long lineHeight = send(Sci::SCI_TEXTHEIGHT, 0);
+    const long onScreen = send(Sci::SCI_LINESONSCREEN);
+    const long page = std::max(onScreen - 1, 1L);
+    const long displayed = send(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(send(Sci::SCI_GETLINECOUNT)));
+    const long lastTop = std::max(0L, displayed - (send(Sci::SCI_GETENDATLASTLINE) ? onScreen : 1));
+    const long top = send(Sci::SCI_GETFIRSTVISIBLELINE);
+    const long newTop = std::clamp(top + direction * page, 0L, lastTop);
+    if (newTop != top) {
+        send(Sci::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(newTop));
+        // The lines now on screen may not be wrapped yet: a paint wraps them, so that the caret
+        // lands on the row it would have with the whole text wrapped.
+        m_area.viewport()->repaint();
+    }
+    const long targetY = y + (top + direction * page - newTop) * lineHeight;
+    const long target = send(Sci::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(x), targetY);
+    select(extend ? send(Sci::SCI_GETANCHOR) : target, target);
+    m_columnCaret = target;
+    m_columnX = x;
+    scrollCaretAfterPaint(m_area);
+}
+
+void CaretKeys::moveInDisplayLine(bool toEnd, bool extend)
+{
+    const long caret = send(Sci::SCI_GETCURRENTPOS);
+    const long y = send(Sci::SCI_POINTYFROMPOSITION, 0, caret);
+    long target = send(Sci::SCI_POSITIONFROMPOINT, toEnd ? 1UL << 24 : 0UL, y);
+    // The place a line wraps at is shown at the start of the next row: the end of this one is
+    // the character before it.
+    if (toEnd && send(Sci::SCI_POINTYFROMPOSITION, 0, target) != y)
+        target = send(Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(target));
+    select(extend ? send(Sci::SCI_GETANCHOR) : target, target);
+    send(Sci::SCI_CHOOSECARETX);
+}
+
+void CaretKeys::runUnwrapped(int command)
+{
+    if (!m_unwrapped) {
+        m_unwrapped = std::make_unique<QsciScintillaBase>();
+        // Its change notices would go to assistive tools, which count every character before
+        // each change: the text area tells them already.
+        m_unwrapped->SendScintilla(Sci::SCI_SETMODEVENTMASK, 0UL);
+    }
+    const long document = send(Sci::SCI_GETDOCPOINTER);
+    if (m_unwrapped->SendScintilla(Sci::SCI_GETDOCPOINTER) != document)
+        m_unwrapped->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, reinterpret_cast<void *>(document));
+
+    m_unwrapped->SendScintilla(Sci::SCI_SETSELECTION, static_cast<unsigned long>(send(Sci::SCI_GETCURRENTPOS)),
+                               send(Sci::SCI_GETANCHOR));
+    m_unwrapped->SendScintilla(static_cast<unsigned int>(command));
+    select(m_unwrapped->SendScintilla(Sci::SCI_GETANCHOR), m_unwrapped->SendScintilla(Sci::SCI_GETCURRENTPOS));
+    send(Sci::SCI_CHOOSECARETX);
 }
 
 } // namespace textlayout

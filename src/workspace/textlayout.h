@@ -3,9 +3,11 @@
 
 #include <QtGlobal>
 
+#include <memory>
 #include <string_view>
 
 class QKeyEvent;
+class QsciScintilla;
 class QsciScintillaBase;
 
 // What keeps a text area's memory near its text's size and its window answering with a large
@@ -61,8 +63,41 @@ private:
     long m_topLine = -1;
 };
 
-// Runs the moves to the start or end of the document (Ctrl+Home, Ctrl+End, with or without Shift)
-// without the widget's wrap of every line up to the caret; false for any other key.
-bool moveToEnd(QsciScintillaBase &area, const QKeyEvent &event);
+// Runs the widget's caret commands without its wrap of every line up to the caret, which for a
+// large text not yet wrapped in the background freezes the window for as long as that takes (a
+// minute for 50 MB). Moves by display lines and pages are worked out from the lines around the
+// caret, which are wrapped first; moves within the document's lines, and the deletions that go
+// with them, run in a second view of the same document that does not wrap, and their result is
+// put in place here. The rest is left to the widget.
+class CaretKeys
+{
+public:
+    explicit CaretKeys(QsciScintilla &area);
+    ~CaretKeys();
+    CaretKeys(const CaretKeys &) = delete;
+    CaretKeys &operator=(const CaretKeys &) = delete;
+
+    // False for a key bound to no such command.
+    bool run(const QKeyEvent &event);
+
+    // The caret was put somewhere else: the next move up or down keeps to its new x.
+    void forgetColumn() { m_columnCaret = -1; }
+
+private:
+    long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+    void select(long anchor, long caret);
+    int column(long caret) const;
+    void moveToEnd(bool toEnd, bool extend);
+    void moveByLine(int direction, bool extend);
+    void moveByPage(int direction, bool extend);
+    void moveInDisplayLine(bool toEnd, bool extend);
+    void runUnwrapped(int command);
+
+    QsciScintilla &m_area;
+    std::unique_ptr<QsciScintillaBase> m_unwrapped; // made on first use
+    // The x that moves up and down keep to, while the caret stays where the last one left it.
+    long m_columnCaret = -1;
+    int m_columnX = 0;
+};
 
 } // namespace textlayout

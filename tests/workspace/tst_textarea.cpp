@@ -7,6 +7,9 @@
 #include "workspace/textarea.h"
 #include "workspace/textlayout.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
+
 #include <QAccessible>
 #include <QAction>
 #include <QMenu>
@@ -82,6 +85,10 @@ private slots:
     void largePasteKeepsWrapAndUndo();
     void documentEndMoves_data();
     void documentEndMoves();
+    void caretKeysMatchTheWidget_data();
+    void caretKeysMatchTheWidget();
+    void caretKeysLeaveFarLinesUnwrapped_data();
+    void caretKeysLeaveFarLinesUnwrapped();
     void changeNotices_data();
     void changeNotices();
     void accessibleText();
@@ -103,7 +110,32 @@ QByteArray manyLines()
     return text + "last";
 }
 
+// Lines short and long, one indented, one empty, UTF-8 letters, CR LF ends, and enough of them
+// for page moves in a 300 by 200 text area.
+QByteArray caretText()
+{
+    QByteArray text = "first line\r\n";
+    for (int i = 0; i < 30; ++i) {
+        text += "long " + QByteArray::number(i) + " words that wrap on a narrow window: \xc3\xbc" "ber caf\xc3\xa9 "
+                "na\xc3\xaf" "ve \xe2\x82\xac 12 \xf0\x9f\x98\x80 again and again until the row is full\r\n";
+        text += i % 3 ? QByteArray("ab\r\n") : QByteArray("\r\n");
+        text += "    indented_word and more.punctuation(here)\r\n";
+    }
+    return text + "last line";
+}
+
+// Where a row of caretKeysMatchTheWidget starts: the caret so many bytes after a marker, and the
+// anchor so many before or after the caret.
+struct CaretStart
+{
+    QByteArray marker;
+    int offset = 0;
+    int anchor = 0;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(CaretStart)
 
 void TestTextArea::holdsEveryByte()
 {
@@ -879,6 +911,156 @@ void TestTextArea::documentEndMoves()
     QTest::qWait(50);
     const long y = text.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, long(target));
     QVERIFY2(y >= 0 && y < text.viewport()->height(), qPrintable(QString::number(y)));
+}
+
+// Rows: keys pressed from a caret (and anchor) in caretText(). Each must leave the selection, the
+// view and the text as the widget's own commands for the same keys do on a text wrapped whole.
+void TestTextArea::caretKeysMatchTheWidget_data()
+{
+    QTest::addColumn<CaretStart>("start");
+    QTest::addColumn<QKeySequence>("keys");
+    const auto row = [](const char *name, CaretStart start, QKeySequence keys) {
+        QTest::newRow(name) << start << keys;
+    };
+    const QKeyCombination shift(Qt::ShiftModifier, Qt::Key_Down);
+    row("Down", {"first", 3}, QKeySequence(Qt::Key_Down));
+    row("Down through wrapped rows", {"long 2 ", 20}, QKeySequence(Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down));
+    row("Down past a short line keeps the column", {"long 4 ", 40},
+        QKeySequence(Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down));
+    row("Up through wrapped rows", {"indented_word", 30}, QKeySequence(Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up));
+    row("Up from the first row", {"first", 4}, QKeySequence(Qt::Key_Up));
+    row("Down on the last row", {"last line", 2}, QKeySequence(Qt::Key_Down));
+    row("Down from the end of a wrapped row", {"full", 4}, QKeySequence(Qt::Key_Down, Qt::Key_Down));
+    row("Shift+Down", {"long 1 ", 3}, QKeySequence(shift, shift));
+    row("Shift+Up with a selection", {"long 9 ", 10, -5}, QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_Up)));
+    row("Down with a selection", {"long 3 ", 10, 6}, QKeySequence(Qt::Key_Down));
+    row("Page Down", {"first", 5}, QKeySequence(Qt::Key_PageDown));
+    row("Page Down thrice", {"long 0 ", 12}, QKeySequence(Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown));
+    row("Page Up from the end", {"last line", 4}, QKeySequence(Qt::Key_PageUp, Qt::Key_PageUp));
+    row("Page Down at the end", {"long 29 ", 4}, QKeySequence(Qt::Key_PageDown, Qt::Key_PageDown));
+    row("Page Up at the start", {"first", 2}, QKeySequence(Qt::Key_PageUp));
+    row("Shift+Page Down", {"long 5 ", 7}, QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_PageDown)));
+    row("Page Down then Up keeps the column", {"long 6 ", 33}, QKeySequence(Qt::Key_PageDown, Qt::Key_Up, Qt::Key_PageUp));
+    row("Alt+Home on a wrapped row", {"full", 0}, QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key_Home)));
+    row("Alt+End on a first row", {"long 7 ", 3}, QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key_End)));
+    row("Alt+End on a last row", {"full", 0}, QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key_End)));
+    row("Left over CR LF", {"ab\r\n", 4}, QKeySequence(Qt::Key_Left, Qt::Key_Left));
+    row("Right over UTF-8", {"\xc3\xbc", -1}, QKeySequence(Qt::Key_Right, Qt::Key_Right, Qt::Key_Right));
+    row("Left across a character beyond the BMP", {"\xf0\x9f\x98\x80", 5}, QKeySequence(Qt::Key_Left, Qt::Key_Left));
+    row("Left with a selection", {"long 8 ", 10, 4}, QKeySequence(Qt::Key_Left));
+    row("Ctrl+Right", {"indented_word", 0},
+        QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Right), QKeyCombination(Qt::ControlModifier, Qt::Key_Right)));
+    row("Ctrl+Shift+Left", {"punctuation(here)", 14},
+        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Left),
+                     QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Left)));
+    row("Ctrl+Left over a line end", {"    indented", 0}, QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Left)));
+    row("Ctrl+/ by word parts", {"indented_word", 11}, QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Slash)));
+    row("Home on an indented line", {"more.", 2}, QKeySequence(Qt::Key_Home, Qt::Key_Home, Qt::Key_Home));
+    row("Shift+Home", {"more.", 2}, QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_Home)));
+    row("End of a wrapped line", {"long 10 ", 2}, QKeySequence(Qt::Key_End));
+    row("Shift+End", {"long 11 ", 2}, QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_End)));
+    row("End then Down", {"ab\r\n", 0}, QKeySequence(Qt::Key_End, Qt::Key_Down));
+    row("Ctrl+] by paragraphs", {"long 12 ", 2},
+        QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_BracketRight), QKeyCombination(Qt::ControlModifier, Qt::Key_BracketRight)));
+    row("Ctrl+Backspace", {"na\xc3\xafve", 3}, QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Backspace)));
+    row("Ctrl+Delete", {"caf\xc3\xa9", 1}, QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Delete)));
+    row("Ctrl+Shift+Backspace", {"again and", 3},
+        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Backspace)));
+    row("Ctrl+Shift+Delete", {"again and", 3},
+        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Delete)));
+    row("Ctrl+T", {"long 13 ", 6}, QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_T)));
+}
+
+void TestTextArea::caretKeysMatchTheWidget()
+{
+    QFETCH(CaretStart, start);
+    QFETCH(QKeySequence, keys);
+    const QByteArray bytes = caretText();
+    const long caret = bytes.indexOf(start.marker) + start.offset;
+    QVERIFY(caret >= start.offset);
+
+    // Ours through the keys, the widget's through its own commands for them.
+    TextArea ours;
+    TextArea widgets;
+    for (TextArea *text : {&ours, &widgets}) {
+        text->resize(300, 200);
+        text->show();
+        QVERIFY(QTest::qWaitForWindowExposed(text));
+        text->setText(bytes);
+        text->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND); // wraps the whole text
+        text->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(caret + start.anchor), caret);
+        text->SendScintilla(QsciScintillaBase::SCI_CHOOSECARETX);
+        QTest::qWait(20);
+    }
+    for (int i = 0; i < keys.count(); ++i) {
+        const QKeyCombination key = keys[i];
+        QTest::keyClick(&ours, key.key(), key.keyboardModifiers());
+        const QsciCommand *command = widgets.standardCommands()->boundTo(key.toCombined());
+        QVERIFY(command);
+        widgets.SendScintilla(static_cast<unsigned int>(command->command()));
+        QTest::qWait(20); // the paints, and what follows them
+    }
+
+    for (const unsigned int query : {QsciScintillaBase::SCI_GETANCHOR, QsciScintillaBase::SCI_GETCURRENTPOS,
+                                     QsciScintillaBase::SCI_GETFIRSTVISIBLELINE}) {
+        QCOMPARE(ours.SendScintilla(query), widgets.SendScintilla(query));
+    }
+    QCOMPARE(ours.text(), widgets.text());
+}
+
+namespace {
+
+// Enough short lines that the widget's background wrap, a hundred lines or so a turn, cannot
+// reach the long one in the middle while a test runs.
+QByteArray farText()
+{
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i)
+        text += "line " + QByteArray::number(i) + "\r\n";
+    text += QByteArray(2000, 'w').replace(10, 1, " ") + " middle\r\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "line " + QByteArray::number(i) + "\r\n";
+    return text + "the last line";
+}
+
+} // namespace
+
+// Rows: a key of each kind pressed with the caret at the end of a text whose wrap has not
+// reached it.
+void TestTextArea::caretKeysLeaveFarLinesUnwrapped_data()
+{
+    QTest::addColumn<QKeyCombination>("key");
+    QTest::newRow("Up") << QKeyCombination(Qt::Key_Up);
+    QTest::newRow("Page Up") << QKeyCombination(Qt::Key_PageUp);
+    QTest::newRow("Left") << QKeyCombination(Qt::Key_Left);
+    QTest::newRow("Alt+Home") << QKeyCombination(Qt::AltModifier, Qt::Key_Home);
+    QTest::newRow("Ctrl+Backspace") << QKeyCombination(Qt::ControlModifier, Qt::Key_Backspace);
+}
+
+void TestTextArea::caretKeysLeaveFarLinesUnwrapped()
+{
+    QFETCH(QKeyCombination, key);
+    const QByteArray bytes = farText();
+    const unsigned long middle = 20000;
+    TextArea text;
+    text.resize(300, 200);
+    text.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&text));
+    text.setText(bytes);
+    QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
+    QTest::qWait(20);
+
+    QTest::keyClick(&text, key.key(), key.keyboardModifiers());
+    QTest::qWait(20);
+    // The long line in the middle still takes one row: it waits for the background wrap...
+    const auto rows = [&text, middle] {
+        return text.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, middle + 1)
+               - text.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, middle);
+    };
+    QCOMPARE(rows(), 1L);
+    // ...which the widget's own command would have finished at once.
+    text.SendScintilla(static_cast<unsigned int>(text.standardCommands()->boundTo(key.toCombined())->command()));
+    QVERIFY(rows() > 1);
 }
 
 // Rows: what is done to "one two" with the caret after "one", and whether the text changed.
