@@ -226,9 +226,17 @@ void largeDocument(EditorFixture &editor, const QString &dir)
     pressAndPaint(Qt::Key_Home, Qt::ControlModifier);
 
     pressEach("wrap running, caret near the start", kPresses);
-    // Typing where the caret ends after Ctrl+End.
+    // Typing and moving where the caret ends after Ctrl+End, far beyond the background wrap.
     pressAndPaint(Qt::Key_End, Qt::ControlModifier);
-    for (const Key &key : {kKeys[0], kKeys[1], kKeys[2]}) {
+    const Key atEnd[] = {kKeys[0], kKeys[1], kKeys[2],
+                         {"Up", Qt::Key_Up, Qt::NoModifier},
+                         {"Page Up", Qt::Key_PageUp, Qt::NoModifier},
+                         {"Page Down", Qt::Key_PageDown, Qt::NoModifier},
+                         {"Left", Qt::Key_Left, Qt::NoModifier},
+                         {"Home", Qt::Key_Home, Qt::NoModifier},
+                         {"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier},
+                         {"Shift+Down", Qt::Key_Down, Qt::ShiftModifier}};
+    for (const Key &key : atEnd) {
         std::vector<Press> times;
         for (int i = 0; i < 10; ++i)
             times.push_back(pressAndPaint(key.key, key.modifiers));
