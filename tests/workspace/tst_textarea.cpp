@@ -125,12 +125,13 @@ QByteArray caretText()
 }
 
 // Where a row of caretKeysMatchTheWidget starts: the caret so many bytes after a marker, and the
-// anchor so many before or after the caret.
+// anchor so many before or after the caret; or a click near the right edge on the caret's row.
 struct CaretStart
 {
     QByteArray marker;
     int offset = 0;
     int anchor = 0;
+    bool click = false;
 };
 
 } // namespace
@@ -960,6 +961,7 @@ void TestTextArea::caretKeysMatchTheWidget_data()
     row("End of a wrapped line", {"long 10 ", 2}, QKeySequence(Qt::Key_End));
     row("Shift+End", {"long 11 ", 2}, QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_End)));
     row("End then Down", {"ab\r\n", 0}, QKeySequence(Qt::Key_End, Qt::Key_Down));
+    row("Down after a click past a line end", {"ab\r\n", 0, 0, true}, QKeySequence(Qt::Key_Down, Qt::Key_Down));
     row("Ctrl+] by paragraphs", {"long 12 ", 2},
         QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_BracketRight), QKeyCombination(Qt::ControlModifier, Qt::Key_BracketRight)));
     row("Ctrl+Backspace", {"na\xc3\xafve", 3}, QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Backspace)));
@@ -991,6 +993,11 @@ void TestTextArea::caretKeysMatchTheWidget()
         text->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(caret + start.anchor), caret);
         text->SendScintilla(QsciScintillaBase::SCI_CHOOSECARETX);
         QTest::qWait(20);
+        if (start.click) {
+            const int y = int(text->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, caret));
+            QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(text->viewport()->width() - 10, y + 2));
+            QCOMPARE(text->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), caret + 2);
+        }
     }
     for (int i = 0; i < keys.count(); ++i) {
         const QKeyCombination key = keys[i];
