@@ -148,7 +148,7 @@ LargeChange::~LargeChange()
 
 namespace {
 
-enum class Move { None, DocumentEnd, Line, Page, DisplayLine, Unwrapped };
+enum class Move { None, DocumentEnd, Line, Page, DisplayLine, InLine, Unwrapped };
 
 struct Command
 {
@@ -176,11 +176,18 @@ Command commandFor(int command)
     case QsciCommand::HomeDisplayExtend: return {Move::DisplayLine, -1, true};
     case QsciCommand::LineEndDisplay: return {Move::DisplayLine, 1, false};
     case QsciCommand::LineEndDisplayExtend: return {Move::DisplayLine, 1, true};
-    // What these do depends on the document's lines only, never on how they are wrapped.
     case QsciCommand::CharLeft:
     case QsciCommand::CharLeftExtend:
     case QsciCommand::CharRight:
     case QsciCommand::CharRightExtend:
+    case QsciCommand::Home:
+    case QsciCommand::HomeExtend:
+    case QsciCommand::VCHome:
+    case QsciCommand::VCHomeExtend:
+    case QsciCommand::LineEnd:
+    case QsciCommand::LineEndExtend:
+        return {Move::InLine, 0, false};
+    // What these do depends on the document's lines only, never on how they are wrapped.
     case QsciCommand::WordLeft:
     case QsciCommand::WordLeftExtend:
     case QsciCommand::WordRight:
@@ -193,12 +200,6 @@ Command commandFor(int command)
     case QsciCommand::WordPartLeftExtend:
     case QsciCommand::WordPartRight:
     case QsciCommand::WordPartRightExtend:
-    case QsciCommand::Home:
-    case QsciCommand::HomeExtend:
-    case QsciCommand::VCHome:
-    case QsciCommand::VCHomeExtend:
-    case QsciCommand::LineEnd:
-    case QsciCommand::LineEndExtend:
     case QsciCommand::ParaUp:
     case QsciCommand::ParaUpExtend:
     case QsciCommand::ParaDown:
@@ -249,6 +250,9 @@ bool CaretKeys::run(const QKeyEvent &event)
         return true;
     case Move::DisplayLine:
         moveInDisplayLine(command.forward > 0, command.extend);
+        break;
+    case Move::InLine:
+        moveInLine(int(bound->command()));
         break;
     case Move::Unwrapped:
         runUnwrapped(int(bound->command()));
@@ -349,6 +353,58 @@ void CaretKeys::moveInDisplayLine(bool toEnd, bool extend)
     if (toEnd && send(Sci::SCI_POINTYFROMPOSITION, 0, target) != y)
         target = send(Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(target));
     select(extend ? send(Sci::SCI_GETANCHOR) : target, target);
+    send(Sci::SCI_CHOOSECARETX);
+}
+
+void CaretKeys::moveInLine(int command)
+{
+    // The commonest keys without the second view, whose layout of a long line after each change
+    // to it would cost as much again as the text area's own.
+    const long caret = send(Sci::SCI_GETCURRENTPOS);
+    const long anchor = send(Sci::SCI_GETANCHOR);
+    const auto line = static_cast<unsigned long>(send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret)));
+    const long lineStart = send(Sci::SCI_POSITIONFROMLINE, line);
+    bool extend = true;
+    long target = caret;
+    switch (command) {
+    case QsciCommand::CharLeft:
+    case QsciCommand::CharRight:
+        extend = false;
+        // A selection collapses to its end on that side.
+        if (caret != anchor) {
+            target = command == QsciCommand::CharLeft ? std::min(caret, anchor) : std::max(caret, anchor);
+            break;
+        }
+        [[fallthrough]];
+    case QsciCommand::CharLeftExtend:
+    case QsciCommand::CharRightExtend: {
+        const bool left = command == QsciCommand::CharLeft || command == QsciCommand::CharLeftExtend;
+        target = send(left ? Sci::SCI_POSITIONBEFORE : Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(caret));
+        break;
+    }
+    case QsciCommand::Home:
+        extend = false;
+        [[fallthrough]];
+    case QsciCommand::HomeExtend:
+        target = lineStart;
+        break;
+    case QsciCommand::VCHome:
+        extend = false;
+        [[fallthrough]];
+    case QsciCommand::VCHomeExtend: {
+        // To the first character after the indentation, or from there to the line's start.
+        const long indented = send(Sci::SCI_GETLINEINDENTPOSITION, line);
+        target = caret == indented ? lineStart : indented;
+        break;
+    }
+    case QsciCommand::LineEnd:
+        extend = false;
+        [[fallthrough]];
+    default: // LineEndExtend
+        target = send(Sci::SCI_GETLINEENDPOSITION, line);
+        break;
+    }
+    select(extend ? anchor : target, target);
     send(Sci::SCI_CHOOSECARETX);
 }
 

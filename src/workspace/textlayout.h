@@ -91,6 +91,7 @@ private:
     void moveByLine(int direction, bool extend);
     void moveByPage(int direction, bool extend);
     void moveInDisplayLine(bool toEnd, bool extend);
+    void moveInLine(int command);
     void runUnwrapped(int command);
 
     QsciScintilla &m_area;

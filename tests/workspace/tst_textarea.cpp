@@ -949,6 +949,10 @@ void TestTextArea::caretKeysMatchTheWidget_data()
     row("Right over UTF-8", {"\xc3\xbc", -1}, QKeySequence(Qt::Key_Right, Qt::Key_Right, Qt::Key_Right));
     row("Left across a character beyond the BMP", {"\xf0\x9f\x98\x80", 5}, QKeySequence(Qt::Key_Left, Qt::Key_Left));
     row("Left with a selection", {"long 8 ", 10, 4}, QKeySequence(Qt::Key_Left));
+    row("Right with a selection", {"long 8 ", 10, 4}, QKeySequence(Qt::Key_Right));
+    row("Shift+Left over CR LF", {"ab\r\n", 4},
+        QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_Left), QKeyCombination(Qt::ShiftModifier, Qt::Key_Left)));
+    row("Shift+Right with a selection", {"long 8 ", 10, -4}, QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_Right)));
     row("Ctrl+Right", {"indented_word", 0},
         QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Right), QKeyCombination(Qt::ControlModifier, Qt::Key_Right)));
     row("Ctrl+Shift+Left", {"punctuation(here)", 14},
