@@ -299,7 +299,13 @@ void CaretKeys::moveByLine(int direction, bool extend)
     // those on screen are wrapped already: the widget wraps a few beyond the screen as it paints.
     const long caret = send(Sci::SCI_GETCURRENTPOS);
     const int x = column(caret);
-    const long y = send(Sci::SCI_POINTYFROMPOSITION, 0, caret);
+    long y = send(Sci::SCI_POINTYFROMPOSITION, 0, caret);
+    if (y < 0 || y >= m_area.viewport()->height()) {
+        // Scrolled away: the caret's line may not be wrapped yet. Shown and painted, it is.
+        send(Sci::SCI_SCROLLCARET);
+        m_area.viewport()->repaint();
+        y = send(Sci::SCI_POINTYFROMPOSITION, 0, caret);
+    }
     const long lineY = y + direction * send(Sci::SCI_TEXTHEIGHT, 0);
     long target = send(Sci::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(x), lineY);
     // Where a wrap leaves the point on the caret's own row, or past the row below, step back.

@@ -125,13 +125,15 @@ QByteArray caretText()
 }
 
 // Where a row of caretKeysMatchTheWidget starts: the caret so many bytes after a marker, and the
-// anchor so many before or after the caret; or a click near the right edge on the caret's row.
+// anchor so many before or after the caret; or a click near the right edge on the caret's row;
+// and the view scrolled to a first line, away from the caret.
 struct CaretStart
 {
     QByteArray marker;
     int offset = 0;
     int anchor = 0;
     bool click = false;
+    int top = -1;
 };
 
 } // namespace
@@ -935,6 +937,9 @@ void TestTextArea::caretKeysMatchTheWidget_data()
     row("Shift+Down", {"long 1 ", 3}, QKeySequence(shift, shift));
     row("Shift+Up with a selection", {"long 9 ", 10, -5}, QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_Up)));
     row("Down with a selection", {"long 3 ", 10, 6}, QKeySequence(Qt::Key_Down));
+    row("Down with the caret scrolled out of view", {"long 20 ", 9, 0, false, 5}, QKeySequence(Qt::Key_Down, Qt::Key_Down));
+    row("Up with the caret scrolled out of view", {"long 3 ", 9, 0, false, 60}, QKeySequence(Qt::Key_Up));
+    row("Page Down with the caret scrolled out of view", {"long 20 ", 9, 0, false, 5}, QKeySequence(Qt::Key_PageDown));
     row("Page Down", {"first", 5}, QKeySequence(Qt::Key_PageDown));
     row("Page Down thrice", {"long 0 ", 12}, QKeySequence(Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown));
     row("Page Up from the end", {"last line", 4}, QKeySequence(Qt::Key_PageUp, Qt::Key_PageUp));
@@ -996,6 +1001,8 @@ void TestTextArea::caretKeysMatchTheWidget()
         text->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND); // wraps the whole text
         text->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(caret + start.anchor), caret);
         text->SendScintilla(QsciScintillaBase::SCI_CHOOSECARETX);
+        if (start.top >= 0)
+            text->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(start.top));
         QTest::qWait(20);
         if (start.click) {
             const int y = int(text->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, caret));
