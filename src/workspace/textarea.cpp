@@ -253,6 +253,12 @@ void TextArea::setSelText(const QByteArray &bytes)
         replaceSelection(latin1Text(bytes));
         return;
     }
+    putInPlaceOfSelection(bytes);
+}
+
+// Bytes that the document's encoding can hold as they are.
+void TextArea::putInPlaceOfSelection(const QByteArray &bytes)
+{
     if (!bytes.isEmpty() && !textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())})) {
         platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
         return;
@@ -276,7 +282,8 @@ QString TextArea::selectedCharacters() const
 
 void TextArea::replaceSelection(const QString &text)
 {
-    setSelText(encodedText(m_encoding, text));
+    // Encoded text is well-formed in either encoding: no second look at its bytes.
+    putInPlaceOfSelection(encodedText(m_encoding, text));
 }
 
 void TextArea::copy()

@@ -284,9 +284,74 @@ QString forUtf8Document(QStringView text)
     return result;
 }
 
+namespace {
+
+// Writes one code point at out; returns the end.
+Byte *putUtf8(Byte *out, char32_t c)
+{
+    if (c < 0x80) {
+        *out++ = Byte(c);
+    } else if (c < 0x800) {
+        *out++ = Byte(0xC0 | (c >> 6));
+        *out++ = Byte(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = Byte(0xE0 | (c >> 12));
+        *out++ = Byte(0x80 | ((c >> 6) & 0x3F));
+        *out++ = Byte(0x80 | (c & 0x3F));
+    } else {
+        *out++ = Byte(0xF0 | (c >> 18));
+        *out++ = Byte(0x80 | ((c >> 12) & 0x3F));
+        *out++ = Byte(0x80 | ((c >> 6) & 0x3F));
+        *out++ = Byte(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// The UTF-8 form of forUtf8Document(text), in one pass and without the intermediate copy: a large
+// paste is checked, fitted and converted while it is read once.
+QByteArray utf8ForDocument(QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    QByteArray bytes(n * 3, Qt::Uninitialized); // a UTF-16 unit never takes more than three bytes
+    auto *const begin = reinterpret_cast<Byte *>(bytes.data());
+    Byte *out = begin;
+    qsizetype i = 0;
+    while (i < n) {
+#if defined(__x86_64__)
+        // Runs of ASCII go sixteen units at a time.
+        const __m128i beyondAscii = _mm_set1_epi16(short(0xFF80));
+        while (n - i >= 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8));
+            const __m128i beyond = _mm_and_si128(_mm_or_si128(low, high), beyondAscii);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(low, high));
+            out += 16;
+            i += 16;
+        }
+#endif
+        for (const qsizetype stop = std::min(n, i + 16); i < stop;) {
+            char32_t c = p[i++];
+            if (QChar::isSurrogate(c)) {
+                if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(p[i]))
+                    c = QChar::surrogateToUcs4(char16_t(c), p[i++]);
+                else
+                    c = QChar::ReplacementCharacter;
+            }
+            out = putUtf8(out, isNoncharacter(c) ? char32_t(QChar::ReplacementCharacter) : c);
+        }
+    }
+    bytes.truncate(out - begin);
+    return bytes;
+}
+
+} // namespace
+
 QByteArray encodedText(TextEncoding encoding, QStringView text)
 {
-    return encoding == TextEncoding::Utf8 ? forUtf8Document(text).toUtf8() : latin1Bytes(text);
+    return encoding == TextEncoding::Utf8 ? utf8ForDocument(text) : latin1Bytes(text);
 }
 
 QString latin1Text(const QByteArray &bytes)

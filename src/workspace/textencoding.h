@@ -29,7 +29,8 @@ class CharacterIndex;
 TextEncoding encodingFor(std::string_view bytes, CharacterIndex *index = nullptr);
 
 // Between a document's bytes and the desktop's text. Latin-1 turns characters beyond it into '?';
-// UTF-8 turns a lone surrogate or a noncharacter into U+FFFD, so its bytes stay well-formed.
+// UTF-8 turns a lone surrogate or a noncharacter into U+FFFD, so its bytes are always well-formed
+// and need no check of their own.
 QString decodedText(TextEncoding encoding, std::string_view bytes);
 QByteArray encodedText(TextEncoding encoding, QStringView text);
 

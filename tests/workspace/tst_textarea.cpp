@@ -63,6 +63,7 @@ private slots:
     void encodingChoice_data();
     void encodingChoice();
     void validationAgreesWithDecoder();
+    void utf8EncodingAgreesWithFitting();
     void newTextAreaHoldsUtf8();
     void loadedFilesSaveByteForByte_data();
     void loadedFilesSaveByteForByte();
@@ -460,6 +461,35 @@ void TestTextArea::validationAgreesWithDecoder()
         longValid += expected;
     }
     QVERIFY2(longValid > 1000 && longValid < 3000, qPrintable(QString::number(longValid)));
+}
+
+// The encoder takes runs of ASCII sixteen units at a time: every other unit, at every place in
+// and around such a run, must come out as Qt writes the fitted text.
+void TestTextArea::utf8EncodingAgreesWithFitting()
+{
+    static constexpr char16_t kUnits[] = {u'\u00e9', u'\u07ff', u'\u0800', u'\u20ac', u'\ufdd0', u'\ufdef', u'\ufdf0',
+                                          u'\ufffd', u'\ufffe', u'\uffff', 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xD83C,
+                                          0xDFFE, 0xD83F, 0x0080, 0x00FF, 0x0100};
+    QRandomGenerator rng(7);
+    int replaced = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        while (text.size() < 8 + rng.bounded(120)) {
+            if (rng.bounded(3) == 0)
+                text += QString(rng.bounded(0, 40), QChar(u'a' + rng.bounded(26)));
+            else if (rng.bounded(6) == 0)
+                text += QChar(u'\r');
+            else
+                text += QChar(kUnits[rng.bounded(int(std::size(kUnits)))]);
+        }
+        const QByteArray expected = forUtf8Document(text).toUtf8();
+        const QByteArray encoded = encodedText(TextEncoding::Utf8, text);
+        if (encoded != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: got %2").arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2).toHex(' ')), QString::fromLatin1(encoded.toHex(' ')))));
+        QVERIFY(isValidUtf8(std::string_view(encoded.constData(), size_t(encoded.size()))));
+        replaced += encoded.contains("\xef\xbf\xbd");
+    }
+    QVERIFY2(replaced > 1000, qPrintable(QString::number(replaced)));
 }
 
 void TestTextArea::newTextAreaHoldsUtf8()
