@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -307,43 +308,133 @@ Byte *putUtf8(Byte *out, char32_t c)
     return out;
 }
 
-// The UTF-8 form of forUtf8Document(text), in one pass and without the intermediate copy: a large
-// paste is checked, fitted and converted while it is read once.
-QByteArray utf8ForDocument(QStringView text)
+// The code point at p[i] as a UTF-8 document takes it: a pair joined, a lone surrogate or a
+// noncharacter as U+FFFD; i moves past it.
+char32_t fittedAt(const char16_t *p, qsizetype &i, qsizetype n)
 {
-    const char16_t *p = text.utf16();
-    const qsizetype n = text.size();
-    QByteArray bytes(n * 3, Qt::Uninitialized); // a UTF-16 unit never takes more than three bytes
-    auto *const begin = reinterpret_cast<Byte *>(bytes.data());
-    Byte *out = begin;
-    qsizetype i = 0;
-    while (i < n) {
+    char32_t c = p[i++];
+    if (QChar::isSurrogate(c)) {
+        if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(p[i]))
+            c = QChar::surrogateToUcs4(char16_t(c), p[i++]);
+        else
+            c = QChar::ReplacementCharacter;
+    }
+    return isNoncharacter(c) ? char32_t(QChar::ReplacementCharacter) : c;
+}
+
+#if defined(__x86_64__)
+// Whether all sixteen units from p are ASCII.
+bool asciiBlock(const char16_t *p, __m128i &low, __m128i &high)
+{
+    low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+    const __m128i beyond = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(short(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
+// The UTF-8 form of forUtf8Document(text) from unit i up to `stop` (one unit further when a pair
+// straddles it), in one pass and without an intermediate copy; returns the end of what it wrote.
+Byte *writeFitted(const char16_t *p, qsizetype &i, qsizetype stop, qsizetype n, Byte *out)
+{
+    while (i < stop) {
 #if defined(__x86_64__)
         // Runs of ASCII go sixteen units at a time.
-        const __m128i beyondAscii = _mm_set1_epi16(short(0xFF80));
-        while (n - i >= 16) {
-            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 8));
-            const __m128i beyond = _mm_and_si128(_mm_or_si128(low, high), beyondAscii);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF)
-                break;
+        __m128i low, high;
+        while (stop - i >= 16 && asciiBlock(p + i, low, high)) {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(low, high));
             out += 16;
             i += 16;
         }
 #endif
-        for (const qsizetype stop = std::min(n, i + 16); i < stop;) {
-            char32_t c = p[i++];
-            if (QChar::isSurrogate(c)) {
-                if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(p[i]))
-                    c = QChar::surrogateToUcs4(char16_t(c), p[i++]);
-                else
-                    c = QChar::ReplacementCharacter;
+        for (const qsizetype block = std::min(stop, i + 16); i < block;)
+            out = putUtf8(out, fittedAt(p, i, n));
+    }
+    return out;
+}
+
+int utf8Length(char32_t c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+} // namespace
+
+Utf8Measure measureUtf8(QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    Utf8Measure measure;
+    textlayout::LineSpans &lines = measure.lines;
+    qsizetype line = 0; // bytes so far of the line being measured
+    const auto lineEnd = [&] {
+        if (!lines.broken)
+            lines.first = line;
+        lines.broken = true;
+        lines.longest = std::max(lines.longest, line);
+        line = 0;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+#if defined(__x86_64__)
+        __m128i low, high;
+        while (n - i >= 16 && asciiBlock(p + i, low, high)) {
+            const __m128i bytes = _mm_packus_epi16(low, high);
+            const int ends = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+            int from = 0;
+            for (int rest = ends; rest; rest &= rest - 1) {
+                const int at = __builtin_ctz(unsigned(rest));
+                line += at - from;
+                lineEnd();
+                from = at + 1;
             }
-            out = putUtf8(out, isNoncharacter(c) ? char32_t(QChar::ReplacementCharacter) : c);
+            line += 16 - from;
+            measure.bytes += 16;
+            i += 16;
+        }
+#endif
+        for (const qsizetype block = std::min(n, i + 16); i < block;) {
+            const char16_t unit = p[i];
+            if (unit == u'\n' || unit == u'\r') {
+                ++i;
+                ++measure.bytes;
+                lineEnd();
+            } else {
+                const int length = utf8Length(fittedAt(p, i, n));
+                line += length;
+                measure.bytes += length;
+            }
         }
     }
-    bytes.truncate(out - begin);
+    lines.last = line;
+    if (!lines.broken)
+        lines.first = line;
+    lines.longest = std::max(lines.longest, line);
+    return measure;
+}
+
+void encodeUtf8InPieces(QStringView text, qsizetype pieceUnits, const std::function<void(std::string_view)> &put)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    // One buffer for every piece: written again while it is still in the cache, not fresh pages.
+    QByteArray buffer((pieceUnits + 1) * 3, Qt::Uninitialized);
+    auto *const begin = reinterpret_cast<Byte *>(buffer.data());
+    for (qsizetype i = 0; i < n;) {
+        const Byte *end = writeFitted(p, i, std::min(n, i + pieceUnits), n, begin);
+        put(std::string_view(buffer.constData(), size_t(end - begin)));
+    }
+}
+
+namespace {
+
+QByteArray utf8ForDocument(QStringView text)
+{
+    QByteArray bytes(text.size() * 3, Qt::Uninitialized); // a UTF-16 unit never takes more than three bytes
+    auto *const begin = reinterpret_cast<Byte *>(bytes.data());
+    qsizetype i = 0;
+    bytes.truncate(writeFitted(text.utf16(), i, text.size(), text.size(), begin) - begin);
     return bytes;
 }
 

@@ -81,6 +81,8 @@ private slots:
     void pasteThatMakesALineTooLong_data();
     void pasteThatMakesALineTooLong();
     void largePasteKeepsWrapAndUndo();
+    void largePasteInPieces_data();
+    void largePasteInPieces();
     void documentEndMoves_data();
     void documentEndMoves();
     void changeNotices_data();
@@ -488,6 +490,21 @@ void TestTextArea::utf8EncodingAgreesWithFitting()
             QFAIL(qPrintable(QStringLiteral("%1: got %2").arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2).toHex(' ')), QString::fromLatin1(encoded.toHex(' ')))));
         QVERIFY(isValidUtf8(std::string_view(encoded.constData(), size_t(encoded.size()))));
         replaced += encoded.contains("\xef\xbf\xbd");
+
+        // The same bytes in pieces, a pair never split, and measured without writing them.
+        QByteArray joined;
+        encodeUtf8InPieces(text, 1 + rng.bounded(20), [&](std::string_view piece) {
+            QVERIFY(isValidUtf8(piece));
+            joined.append(piece.data(), qsizetype(piece.size()));
+        });
+        QCOMPARE(joined, expected);
+        const Utf8Measure measure = measureUtf8(text);
+        const textlayout::LineSpans lines = textlayout::lineSpans(std::string_view(expected.constData(), size_t(expected.size())));
+        QCOMPARE(measure.bytes, expected.size());
+        QCOMPARE(measure.lines.broken, lines.broken);
+        QCOMPARE(measure.lines.first, lines.first);
+        QCOMPARE(measure.lines.last, lines.last);
+        QCOMPARE(measure.lines.longest, lines.longest);
     }
     QVERIFY2(replaced > 1000, qPrintable(QString::number(replaced)));
 }
@@ -869,6 +886,75 @@ void TestTextArea::largePasteKeepsWrapAndUndo()
     QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE), long(QsciScintillaBase::SC_WRAP_WORD));
     text.undo();
     QCOMPARE(text.text(), QByteArray("before after"));
+}
+
+// Rows: a paste larger than the pieces a UTF-8 document takes it in, and whether it is refused.
+// It must do what the same bytes put in at once do.
+void TestTextArea::largePasteInPieces_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("refused");
+    QString lines;
+    while (lines.size() <= (1 << 20) + 100)
+        lines += QStringLiteral("a pasted line\r\n");
+    QTest::newRow("short lines") << lines << false;
+    // A pair across the end of the first piece, and what becomes U+FFFD on either side of it.
+    QTest::newRow("characters of every length")
+        << lines.left((1 << 20) - 1) + QString::fromUcs4(U"\U0001F600") + QChar(0xD800) + QChar(0xFFFE) + QChar(0xDC00)
+               + QString::fromUcs4(U"\u00e9\u20ac\U0010FFFF\r\n") + lines
+        << false;
+    // Lines short in UTF-16 units: one fills the limit in bytes, one goes past it.
+    const QString euros(kLimit / 3, QChar(0x20AC));
+    QTest::newRow("a line as long in bytes as allowed") << lines + euros + QStringLiteral("\r\n") + lines << false;
+    QTest::newRow("a line too long in bytes") << lines + euros + QChar(0x20AC) + lines << true;
+    QTest::newRow("its first line joins the text before") << euros + lines << true;
+}
+
+void TestTextArea::largePasteInPieces()
+{
+    QFETCH(QString, pasted);
+    QFETCH(bool, refused);
+    // With an assistive tool listening, a paste goes in at once.
+    QVERIFY(!QAccessible::isActive());
+    ScriptedPlatform desktop;
+    const QByteArray initial("before [selected] after");
+    // The same paste into two documents: in pieces, and as the bytes put in at once.
+    TextArea text;
+    TextArea atOnce;
+    for (TextArea *area : {&text, &atOnce}) {
+        area->setText(initial);
+        area->setSelStart(6);
+        area->setSelLength(11);
+    }
+    const auto selection = [](const TextArea &area) {
+        return std::pair(area.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART),
+                         area.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
+    };
+
+    text.replaceSelection(pasted);
+    atOnce.setSelText(forUtf8Document(pasted).toUtf8());
+
+    if (refused) {
+        QCOMPARE(text.text(), initial);
+        QCOMPARE(desktop.messages.size(), 2);
+        QCOMPARE(desktop.messages.constFirst().text, QStringLiteral("The text is too large to paste."));
+        QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_CANUNDO), 0L);
+        return;
+    }
+    QVERIFY(desktop.messages.isEmpty());
+    QVERIFY(text.text() == atOnce.text());
+    QCOMPARE(selection(text), selection(atOnce));
+    QCOMPARE(text.length(), atOnce.length());
+    QCOMPARE(text.length(), int(6 + forUtf8Document(pasted).toUcs4().size() + 6));
+    for (TextArea *area : {&text, &atOnce})
+        area->undo();
+    QCOMPARE(text.text(), initial);
+    QCOMPARE(selection(text), selection(atOnce));
+    for (TextArea *area : {&text, &atOnce})
+        area->redo();
+    QVERIFY(text.text() == atOnce.text());
+    QCOMPARE(selection(text), selection(atOnce));
+    QCOMPARE(text.selStart(), atOnce.selStart());
 }
 
 // Rows: the key with its modifiers, and the selection it leaves from a caret in the middle.
