@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -360,10 +361,11 @@ int utf8Length(char32_t c)
 
 } // namespace
 
-Utf8Measure measureUtf8(QStringView text)
+namespace {
+
+// measureUtf8 of the n units from p; a pair must not straddle their end.
+Utf8Measure measureUnits(const char16_t *p, qsizetype n)
 {
-    const char16_t *p = text.utf16();
-    const qsizetype n = text.size();
     Utf8Measure measure;
     textlayout::LineSpans &lines = measure.lines;
     qsizetype line = 0; // bytes so far of the line being measured
@@ -411,6 +413,54 @@ Utf8Measure measureUtf8(QStringView text)
     if (!lines.broken)
         lines.first = line;
     lines.longest = std::max(lines.longest, line);
+    return measure;
+}
+
+// The measure of a text made of a and then b.
+Utf8Measure joined(const Utf8Measure &a, const Utf8Measure &b)
+{
+    const textlayout::LineSpans &x = a.lines;
+    const textlayout::LineSpans &y = b.lines;
+    Utf8Measure both;
+    both.bytes = a.bytes + b.bytes;
+    const qsizetype across = x.last + y.first; // the line that runs from one into the other
+    both.lines.broken = x.broken || y.broken;
+    both.lines.first = x.broken ? x.first : across;
+    both.lines.last = y.broken ? y.last : across;
+    both.lines.longest = std::max({x.broken ? x.longest : 0, y.broken ? y.longest : 0, across});
+    return both;
+}
+
+} // namespace
+
+Utf8Measure measureUtf8(QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    // A large paste is measured in slices side by side: one core cannot read memory fast enough
+    // for the measure to be small beside the widget's own work.
+    constexpr qsizetype kSlice = qsizetype(4) << 20;
+    const int slices = int(std::clamp<qsizetype>(n / kSlice, 1, std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
+    if (slices == 1)
+        return measureUnits(p, n);
+    std::vector<qsizetype> bounds{0};
+    for (int k = 1; k < slices; ++k) {
+        qsizetype at = n * k / slices;
+        if (QChar::isLowSurrogate(p[at]) && QChar::isHighSurrogate(p[at - 1]))
+            ++at; // a pair stays whole
+        bounds.push_back(at);
+    }
+    bounds.push_back(n);
+    std::vector<Utf8Measure> parts(static_cast<size_t>(slices));
+    {
+        std::vector<std::jthread> others;
+        for (int k = 1; k < slices; ++k)
+            others.emplace_back([&, k] { parts[size_t(k)] = measureUnits(p + bounds[k], bounds[k + 1] - bounds[k]); });
+        parts[0] = measureUnits(p, bounds[1]);
+    }
+    Utf8Measure measure = parts[0];
+    for (int k = 1; k < slices; ++k)
+        measure = joined(measure, parts[size_t(k)]);
     return measure;
 }
 

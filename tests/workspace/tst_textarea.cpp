@@ -64,6 +64,8 @@ private slots:
     void encodingChoice();
     void validationAgreesWithDecoder();
     void utf8EncodingAgreesWithFitting();
+    void measureOfALargeText_data();
+    void measureOfALargeText();
     void newTextAreaHoldsUtf8();
     void loadedFilesSaveByteForByte_data();
     void loadedFilesSaveByteForByte();
@@ -507,6 +509,38 @@ void TestTextArea::utf8EncodingAgreesWithFitting()
         QCOMPARE(measure.lines.longest, lines.longest);
     }
     QVERIFY2(replaced > 1000, qPrintable(QString::number(replaced)));
+}
+
+// Rows: texts large enough to be measured in slices side by side, with what lies where they meet.
+void TestTextArea::measureOfALargeText_data()
+{
+    QTest::addColumn<QString>("text");
+    const qsizetype half = qsizetype(8) << 20;
+    const QString as(half, QChar(u'a'));
+    QTest::newRow("one line") << as + as;
+    QTest::newRow("a line across the middle") << QStringLiteral("x\r\n") + as + as + QStringLiteral("\r\ny");
+    QTest::newRow("line ends in the first half only") << QStringLiteral("\n\n") + as + as;
+    QTest::newRow("line ends in the last half only") << as + as + QStringLiteral("\r");
+    // A pair, and a high surrogate that is not one, where the slices meet.
+    QTest::newRow("a pair in the middle") << as.left(half - 1) + QString::fromUcs4(U"\U0001F600") + as;
+    QTest::newRow("a lone surrogate in the middle") << as.left(half - 1) + QChar(0xD800) + QChar(u'b') + as;
+    QString lines;
+    while (lines.size() < 2 * half)
+        lines += QString::fromUcs4(U"short \u20ac line\r\n");
+    QTest::newRow("short lines") << lines;
+}
+
+void TestTextArea::measureOfALargeText()
+{
+    QFETCH(QString, text);
+    const QByteArray encoded = encodedText(TextEncoding::Utf8, text);
+    const textlayout::LineSpans lines = textlayout::lineSpans(std::string_view(encoded.constData(), size_t(encoded.size())));
+    const Utf8Measure measure = measureUtf8(text);
+    QCOMPARE(measure.bytes, encoded.size());
+    QCOMPARE(measure.lines.broken, lines.broken);
+    QCOMPARE(measure.lines.first, lines.first);
+    QCOMPARE(measure.lines.last, lines.last);
+    QCOMPARE(measure.lines.longest, lines.longest);
 }
 
 void TestTextArea::newTextAreaHoldsUtf8()
