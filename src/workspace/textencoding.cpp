@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <system_error>
 #include <thread>
 
 #if defined(__x86_64__)
@@ -452,11 +453,17 @@ Utf8Measure measureUtf8(QStringView text)
     }
     bounds.push_back(n);
     std::vector<Utf8Measure> parts(static_cast<size_t>(slices));
+    const auto measureSlice = [&](int k) { parts[size_t(k)] = measureUnits(p + bounds[k], bounds[k + 1] - bounds[k]); };
     {
         std::vector<std::jthread> others;
-        for (int k = 1; k < slices; ++k)
-            others.emplace_back([&, k] { parts[size_t(k)] = measureUnits(p + bounds[k], bounds[k + 1] - bounds[k]); });
-        parts[0] = measureUnits(p, bounds[1]);
+        for (int k = 1; k < slices; ++k) {
+            try {
+                others.emplace_back(measureSlice, k);
+            } catch (const std::system_error &) {
+                measureSlice(k); // no thread to be had: here, then
+            }
+        }
+        measureSlice(0);
     }
     Utf8Measure measure = parts[0];
     for (int k = 1; k < slices; ++k)
