@@ -7,6 +7,8 @@
 //   bench_large make DIR        writes the files the memory runs load: two of 50 MB, one of 65000 bytes
 //   bench_large rss FILE...     resident growth from loading the files (or "new" for an empty window)
 //   bench_large timings DIR     everything else, with scratch files in DIR
+//   bench_large timings DIR paste   only the 50 MB load and the paste of the same text
+//   bench_large timings DIR floor   only the bare widget's cost for one long line
 #include "editorfixture.h"
 #include "prose.h"
 
@@ -18,6 +20,7 @@
 #include "workspace/notepad.h"
 #include "workspace/textarea.h"
 
+#include <Qsci/qsciscintilla.h>
 #include <Qsci/qsciscintillabase.h>
 
 #include <QApplication>
@@ -190,19 +193,42 @@ double timedPaste(EditorFixture &editor, const QByteArray &bytes)
     return msSince(timer);
 }
 
-void largeDocument(EditorFixture &editor, const QString &dir)
+QByteArray largeText()
 {
     QByteArray text = shortLines(kBig);
     text.replace(kBig - 100000, int(sizeof kNeedle) - 1, kNeedle);
+    return text;
+}
+
+// The 50 MB file loaded from the page cache, the document left open; its time, or -1.
+double loadLarge(EditorFixture &editor, const QString &dir, const QByteArray &text)
+{
     const QString path = QDir(dir).filePath(QStringLiteral("large.txt"));
     if (!writeFile(path, text))
-        return;
+        return -1;
     timedLoad(path); // the page cache
     closeAll(editor);
 
     const double load = timedLoad(path);
     settle();
     report({{"section", "large"}, {"what", "LoadDocument 50 MB"}, {"ms", load}});
+    return load;
+}
+
+void pasteLarge(EditorFixture &editor, const QByteArray &text, double load)
+{
+    const double paste = timedPaste(editor, text);
+    report({{"section", "large"}, {"what", "paste 50 MB of short lines"}, {"ms", paste}, {"x_load", paste / load},
+          {"whole", area()->length() == int(kBig)}});
+    closeAll(editor);
+}
+
+void largeDocument(EditorFixture &editor, const QString &dir)
+{
+    const QByteArray text = largeText();
+    const double load = loadLarge(editor, dir, text);
+    if (load < 0)
+        return;
 
     search::SearchState &st = search::state();
     st.findText = QString::fromLatin1(kNeedle);
@@ -243,11 +269,7 @@ void largeDocument(EditorFixture &editor, const QString &dir)
         keyRow(key.name, "wrap running, caret at the end", times);
     }
     closeAll(editor);
-
-    const double paste = timedPaste(editor, text);
-    report({{"section", "large"}, {"what", "paste 50 MB of short lines"}, {"ms", paste}, {"x_load", paste / load},
-          {"whole", area()->length() == int(kBig)}});
-    closeAll(editor);
+    pasteLarge(editor, text, load);
 }
 
 void singleLines(EditorFixture &editor, const QString &dir)
@@ -306,6 +328,58 @@ void singleLines(EditorFixture &editor, const QString &dir)
     closeAll(editor);
 }
 
+// Runs the event loop until the widget's next paint has ended; its time since `timer` started,
+// or -1 after `limitMs` without one.
+double untilPainted(QsciScintillaBase &widget, const QElapsedTimer &timer, double limitMs)
+{
+    double painted = -1;
+    const QMetaObject::Connection connection = QObject::connect(&widget, &QsciScintillaBase::SCN_PAINTED, &widget, [&] {
+        if (painted < 0)
+            painted = msSince(timer);
+    });
+    while (painted < 0 && msSince(timer) < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QObject::disconnect(connection);
+    return painted;
+}
+
+// The toolkit's own floor for one long line: a plain QsciScintilla in a window of its own, given
+// the bytes at once, timed to the end of its first paint and then for one End key.
+void toolkitFloor()
+{
+    constexpr qint64 kMiB = 1000 * 1000;
+    constexpr double kLimitMs = 5 * 60 * 1000;
+    struct Line
+    {
+        const char *label;
+        qint64 size;
+        char fill;
+    };
+    for (const bool wrap : {true, false}) {
+        for (const Line &line : {Line{"1 MB of a", kMiB, 'a'}, Line{"10 MB of a", kLine, 'a'}, Line{"10 MB of NUL", kLine, '\0'}}) {
+            QsciScintilla widget;
+            if (wrap)
+                widget.setWrapMode(QsciScintilla::WrapWord);
+            widget.resize(378, 268);
+            widget.show();
+            if (!QTest::qWaitForWindowExposed(&widget))
+                return;
+            settle();
+            const QByteArray bytes(line.size, line.fill);
+            QElapsedTimer timer;
+            timer.start();
+            widget.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+            const double painted = untilPainted(widget, timer, kLimitMs);
+            timer.restart();
+            QTest::keyClick(&widget, Qt::Key_End);
+            const double end = untilPainted(widget, timer, kLimitMs);
+            report({{"section", "floor"}, {"what", line.label}, {"wrap", wrap}, {"bytes", double(line.size)},
+                    {"first_paint_ms", painted}, {"end_key_ms", end},
+                    {"at_end", widget.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) == line.size}});
+        }
+    }
+}
+
 int residentGrowth(const QStringList &paths)
 {
     EditorFixture editor;
@@ -353,13 +427,29 @@ int main(int argc, char **argv)
                    ? 0
                    : 1;
     }
-    if (args.size() != 2 || args[0] != QLatin1String("timings")) {
-        std::fprintf(stderr, "usage: bench_large make DIR | rss FILE... | timings DIR\n");
+    const QString only = args.value(2);
+    if (args.size() < 2 || args.size() > 3 || args[0] != QLatin1String("timings")
+        || (args.size() == 3 && only != QLatin1String("paste") && only != QLatin1String("floor"))) {
+        std::fprintf(stderr, "usage: bench_large make DIR | rss FILE... | timings DIR [paste | floor]\n");
         return 2;
     }
+    if (only == QLatin1String("floor")) {
+        toolkitFloor();
+        return 0;
+    }
+    const bool pasteOnly = only == QLatin1String("paste");
     EditorFixture editor;
     closeAll(editor);
+    if (pasteOnly) {
+        const QByteArray text = largeText();
+        const double load = loadLarge(editor, args[1], text);
+        closeAll(editor);
+        if (load >= 0)
+            pasteLarge(editor, text, load);
+        return 0;
+    }
     largeDocument(editor, args[1]);
     singleLines(editor, args[1]);
+    toolkitFloor();
     return 0;
 }

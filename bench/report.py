@@ -246,6 +246,16 @@ def print_large(folder):
             state = f"shown, first key {row['first_key_ms']:.0f} ms" if row["shown"] else "refused"
             print(f"    {row['what']}: {state} after {row['ms']:.0f} ms (target: shown and answering within 1 s: "
                   f"{verdict(row['shown'] and row['ms'] + row.get('first_key_ms', 0) <= 1000)})")
+    floor = [row for row in rows if row["section"] == "floor"]
+    if floor:
+        print("  the toolkit's floor: a bare QsciScintilla in its own window given one line, to the end of its")
+        print("  first paint, then one End key to the end of its repaint")
+        for row in floor:
+            wrap = "wrap on " if row["wrap"] else "wrap off"
+            paint, end = row["first_paint_ms"], row["end_key_ms"]
+            shown = f"{paint:8.0f} ms ({paint * 1e6 / row['bytes']:6.0f} ns a byte)" if paint >= 0 else "not painted"
+            key = f"{end:6.0f} ms" if end >= 0 else "no repaint"
+            print(f"    {row['what']:<13} {wrap}: first paint {shown}, End {key}")
 
 
 def main():

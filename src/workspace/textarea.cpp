@@ -8,6 +8,7 @@
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -253,6 +254,12 @@ void TextArea::setSelText(const QByteArray &bytes)
         replaceSelection(latin1Text(bytes));
         return;
     }
+    putInPlaceOfSelection(bytes);
+}
+
+// Bytes that the document's encoding can hold as they are.
+void TextArea::putInPlaceOfSelection(const QByteArray &bytes)
+{
     if (!bytes.isEmpty() && !textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())})) {
         platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
         return;
@@ -274,9 +281,46 @@ QString TextArea::selectedCharacters() const
     return decodedText(m_encoding, selectionView());
 }
 
+namespace {
+
+// UTF-16 units of a large paste encoded at a time.
+constexpr qsizetype kPasteUnits = qsizetype(1) << 20;
+
+} // namespace
+
 void TextArea::replaceSelection(const QString &text)
 {
-    setSelText(encodedText(m_encoding, text));
+    // Encoded text is well-formed in either encoding: no second look at its bytes. An assistive
+    // tool is told of an insertion as one piece, so it gets the text that way.
+    if (m_encoding == TextEncoding::Latin1 || text.size() <= kPasteUnits || QAccessible::isActive()) {
+        putInPlaceOfSelection(encodedText(m_encoding, text));
+        return;
+    }
+    // A large paste goes in piece by piece from one small buffer: writing its whole UTF-8 form
+    // first would spend fresh pages on a copy the widget copies again. It is measured first, so
+    // that a refusal still changes nothing.
+    const Utf8Measure measure = measureUtf8(text);
+    if (!textlayout::fitsInPlaceOfSelection(*this, measure.lines)) {
+        platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
+        return;
+    }
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    {
+        const textlayout::LargeChange large(*this, measure.bytes);
+        // Room for all of it at once, not a regrowth (and copy) of the text for every piece.
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH) - (end - start) + measure.bytes + 1));
+        SendScintilla(SCI_BEGINUNDOACTION);
+        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+        long at = start;
+        encodeUtf8InPieces(text, kPasteUnits, [this, &at](std::string_view piece) {
+            SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(piece.size()), piece.data());
+            at += long(piece.size());
+            SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(at), at);
+        });
+        SendScintilla(SCI_ENDUNDOACTION);
+    }
+    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + measure.bytes));
 }
 
 void TextArea::copy()

@@ -77,6 +77,7 @@ private:
     const CharacterIndex &characterIndex() const;
     void takePendingInsert() const;
     std::string_view selectionView() const;
+    void putInPlaceOfSelection(const QByteArray &bytes);
 
     TextEncoding m_encoding = TextEncoding::Utf8;
     mutable CharacterIndex m_index; // UTF-8 only

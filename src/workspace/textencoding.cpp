@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -284,9 +287,219 @@ QString forUtf8Document(QStringView text)
     return result;
 }
 
+namespace {
+
+// Writes one code point at out; returns the end.
+Byte *putUtf8(Byte *out, char32_t c)
+{
+    if (c < 0x80) {
+        *out++ = Byte(c);
+    } else if (c < 0x800) {
+        *out++ = Byte(0xC0 | (c >> 6));
+        *out++ = Byte(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = Byte(0xE0 | (c >> 12));
+        *out++ = Byte(0x80 | ((c >> 6) & 0x3F));
+        *out++ = Byte(0x80 | (c & 0x3F));
+    } else {
+        *out++ = Byte(0xF0 | (c >> 18));
+        *out++ = Byte(0x80 | ((c >> 12) & 0x3F));
+        *out++ = Byte(0x80 | ((c >> 6) & 0x3F));
+        *out++ = Byte(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// The code point at p[i] as a UTF-8 document takes it: a pair joined, a lone surrogate or a
+// noncharacter as U+FFFD; i moves past it.
+char32_t fittedAt(const char16_t *p, qsizetype &i, qsizetype n)
+{
+    char32_t c = p[i++];
+    if (QChar::isSurrogate(c)) {
+        if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(p[i]))
+            c = QChar::surrogateToUcs4(char16_t(c), p[i++]);
+        else
+            c = QChar::ReplacementCharacter;
+    }
+    return isNoncharacter(c) ? char32_t(QChar::ReplacementCharacter) : c;
+}
+
+#if defined(__x86_64__)
+// Whether all sixteen units from p are ASCII.
+bool asciiBlock(const char16_t *p, __m128i &low, __m128i &high)
+{
+    low = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    high = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 8));
+    const __m128i beyond = _mm_and_si128(_mm_or_si128(low, high), _mm_set1_epi16(short(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
+// The UTF-8 form of forUtf8Document(text) from unit i up to `stop` (one unit further when a pair
+// straddles it), in one pass and without an intermediate copy; returns the end of what it wrote.
+Byte *writeFitted(const char16_t *p, qsizetype &i, qsizetype stop, qsizetype n, Byte *out)
+{
+    while (i < stop) {
+#if defined(__x86_64__)
+        // Runs of ASCII go sixteen units at a time.
+        __m128i low, high;
+        while (stop - i >= 16 && asciiBlock(p + i, low, high)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(low, high));
+            out += 16;
+            i += 16;
+        }
+#endif
+        for (const qsizetype block = std::min(stop, i + 16); i < block;)
+            out = putUtf8(out, fittedAt(p, i, n));
+    }
+    return out;
+}
+
+int utf8Length(char32_t c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+} // namespace
+
+namespace {
+
+// measureUtf8 of the n units from p; a pair must not straddle their end.
+Utf8Measure measureUnits(const char16_t *p, qsizetype n)
+{
+    Utf8Measure measure;
+    textlayout::LineSpans &lines = measure.lines;
+    qsizetype line = 0; // bytes so far of the line being measured
+    const auto lineEnd = [&] {
+        if (!lines.broken)
+            lines.first = line;
+        lines.broken = true;
+        lines.longest = std::max(lines.longest, line);
+        line = 0;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+#if defined(__x86_64__)
+        __m128i low, high;
+        while (n - i >= 16 && asciiBlock(p + i, low, high)) {
+            const __m128i bytes = _mm_packus_epi16(low, high);
+            const int ends = _mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+            int from = 0;
+            for (int rest = ends; rest; rest &= rest - 1) {
+                const int at = __builtin_ctz(unsigned(rest));
+                line += at - from;
+                lineEnd();
+                from = at + 1;
+            }
+            line += 16 - from;
+            measure.bytes += 16;
+            i += 16;
+        }
+#endif
+        for (const qsizetype block = std::min(n, i + 16); i < block;) {
+            const char16_t unit = p[i];
+            if (unit == u'\n' || unit == u'\r') {
+                ++i;
+                ++measure.bytes;
+                lineEnd();
+            } else {
+                const int length = utf8Length(fittedAt(p, i, n));
+                line += length;
+                measure.bytes += length;
+            }
+        }
+    }
+    lines.last = line;
+    if (!lines.broken)
+        lines.first = line;
+    lines.longest = std::max(lines.longest, line);
+    return measure;
+}
+
+// The measure of a text made of a and then b.
+Utf8Measure joined(const Utf8Measure &a, const Utf8Measure &b)
+{
+    const textlayout::LineSpans &x = a.lines;
+    const textlayout::LineSpans &y = b.lines;
+    Utf8Measure both;
+    both.bytes = a.bytes + b.bytes;
+    const qsizetype across = x.last + y.first; // the line that runs from one into the other
+    both.lines.broken = x.broken || y.broken;
+    both.lines.first = x.broken ? x.first : across;
+    both.lines.last = y.broken ? y.last : across;
+    both.lines.longest = std::max({x.broken ? x.longest : 0, y.broken ? y.longest : 0, across});
+    return both;
+}
+
+} // namespace
+
+Utf8Measure measureUtf8(QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    // A large paste is measured in slices side by side: one core cannot read memory fast enough
+    // for the measure to be small beside the widget's own work.
+    constexpr qsizetype kSlice = qsizetype(4) << 20;
+    const int slices = int(std::clamp<qsizetype>(n / kSlice, 1, std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
+    if (slices == 1)
+        return measureUnits(p, n);
+    std::vector<qsizetype> bounds{0};
+    for (int k = 1; k < slices; ++k) {
+        qsizetype at = n * k / slices;
+        if (QChar::isLowSurrogate(p[at]) && QChar::isHighSurrogate(p[at - 1]))
+            ++at; // a pair stays whole
+        bounds.push_back(at);
+    }
+    bounds.push_back(n);
+    std::vector<Utf8Measure> parts(static_cast<size_t>(slices));
+    const auto measureSlice = [&](int k) { parts[size_t(k)] = measureUnits(p + bounds[k], bounds[k + 1] - bounds[k]); };
+    {
+        std::vector<std::jthread> others;
+        for (int k = 1; k < slices; ++k) {
+            try {
+                others.emplace_back(measureSlice, k);
+            } catch (const std::system_error &) {
+                measureSlice(k); // no thread to be had: here, then
+            }
+        }
+        measureSlice(0);
+    }
+    Utf8Measure measure = parts[0];
+    for (int k = 1; k < slices; ++k)
+        measure = joined(measure, parts[size_t(k)]);
+    return measure;
+}
+
+void encodeUtf8InPieces(QStringView text, qsizetype pieceUnits, const std::function<void(std::string_view)> &put)
+{
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    // One buffer for every piece: written again while it is still in the cache, not fresh pages.
+    QByteArray buffer((pieceUnits + 1) * 3, Qt::Uninitialized);
+    auto *const begin = reinterpret_cast<Byte *>(buffer.data());
+    for (qsizetype i = 0; i < n;) {
+        const Byte *end = writeFitted(p, i, std::min(n, i + pieceUnits), n, begin);
+        put(std::string_view(buffer.constData(), size_t(end - begin)));
+    }
+}
+
+namespace {
+
+QByteArray utf8ForDocument(QStringView text)
+{
+    QByteArray bytes(text.size() * 3, Qt::Uninitialized); // a UTF-16 unit never takes more than three bytes
+    auto *const begin = reinterpret_cast<Byte *>(bytes.data());
+    qsizetype i = 0;
+    bytes.truncate(writeFitted(text.utf16(), i, text.size(), text.size(), begin) - begin);
+    return bytes;
+}
+
+} // namespace
+
 QByteArray encodedText(TextEncoding encoding, QStringView text)
 {
-    return encoding == TextEncoding::Utf8 ? forUtf8Document(text).toUtf8() : latin1Bytes(text);
+    return encoding == TextEncoding::Utf8 ? utf8ForDocument(text) : latin1Bytes(text);
 }
 
 QString latin1Text(const QByteArray &bytes)

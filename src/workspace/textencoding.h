@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "workspace/textlayout.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -29,9 +32,22 @@ class CharacterIndex;
 TextEncoding encodingFor(std::string_view bytes, CharacterIndex *index = nullptr);
 
 // Between a document's bytes and the desktop's text. Latin-1 turns characters beyond it into '?';
-// UTF-8 turns a lone surrogate or a noncharacter into U+FFFD, so its bytes stay well-formed.
+// UTF-8 turns a lone surrogate or a noncharacter into U+FFFD, so its bytes are always well-formed
+// and need no check of their own.
 QString decodedText(TextEncoding encoding, std::string_view bytes);
 QByteArray encodedText(TextEncoding encoding, QStringView text);
+
+// What encodedText makes of a text for a UTF-8 document, measured without writing it.
+struct Utf8Measure
+{
+    qsizetype bytes = 0;
+    textlayout::LineSpans lines;
+};
+Utf8Measure measureUtf8(QStringView text);
+
+// The same bytes as encodedText for a UTF-8 document, handed on in pieces of about `pieceUnits`
+// UTF-16 units (a pair is never split), each valid only during its call.
+void encodeUtf8InPieces(QStringView text, qsizetype pieceUnits, const std::function<void(std::string_view)> &put);
 
 // Text that can go into a UTF-8 document as it is, and the same with U+FFFD where it cannot.
 bool fitsUtf8Document(QStringView text);

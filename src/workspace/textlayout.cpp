@@ -79,7 +79,23 @@ bool LineLengthCheck::add(std::string_view piece)
     return true;
 }
 
+LineSpans lineSpans(std::string_view text)
+{
+    const size_t firstEnd = lineEnd(text, 0);
+    if (firstEnd == text.size())
+        return {qsizetype(text.size()), qsizetype(text.size()), qsizetype(text.size()), false};
+    size_t lastStart = text.size();
+    while (text[lastStart - 1] != '\n' && text[lastStart - 1] != '\r')
+        --lastStart;
+    return {qsizetype(firstEnd), qsizetype(text.size() - lastStart), longestLine(text), true};
+}
+
 bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view bytes)
+{
+    return fitsInPlaceOfSelection(area, lineSpans(bytes));
+}
+
+bool fitsInPlaceOfSelection(const QsciScintillaBase &area, const LineSpans &lines)
 {
     // The new text joins what stays of the line before the selection and of the line after it.
     const auto send = [&area](unsigned int message, long position) {
@@ -89,15 +105,9 @@ bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view byte
     const long end = area.SendScintilla(Sci::SCI_GETSELECTIONEND);
     const qsizetype before = start - send(Sci::SCI_POSITIONFROMLINE, send(Sci::SCI_LINEFROMPOSITION, start));
     const qsizetype after = send(Sci::SCI_GETLINEENDPOSITION, send(Sci::SCI_LINEFROMPOSITION, end)) - end;
-
-    const size_t firstEnd = lineEnd(bytes, 0);
-    if (firstEnd == bytes.size())
-        return before + qsizetype(bytes.size()) + after <= kLongestLine;
-    size_t lastStart = bytes.size();
-    while (bytes[lastStart - 1] != '\n' && bytes[lastStart - 1] != '\r')
-        --lastStart;
-    return before + qsizetype(firstEnd) <= kLongestLine && qsizetype(bytes.size() - lastStart) + after <= kLongestLine
-           && longestLine(bytes) <= kLongestLine;
+    if (!lines.broken)
+        return before + lines.first + after <= kLongestLine;
+    return before + lines.first <= kLongestLine && lines.last + after <= kLongestLine && lines.longest <= kLongestLine;
 }
 
 namespace {

@@ -43,8 +43,20 @@ private:
     qsizetype m_line = 0; // the length so far of the line the last piece ended in
 };
 
+// The lines of a text in bytes, CR and LF both ending one: before its first line end, after its
+// last and the longest of all; without a line end, first and last are the whole text.
+struct LineSpans
+{
+    qsizetype first = 0;
+    qsizetype last = 0;
+    qsizetype longest = 0;
+    bool broken = false; // holds a line end
+};
+LineSpans lineSpans(std::string_view text);
+
 // Whether replacing the selection with bytes leaves every line short enough to lay out.
 bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view bytes);
+bool fitsInPlaceOfSelection(const QsciScintillaBase &area, const LineSpans &lines);
 
 // Keeps wrapping off while a large text goes in, so that the widget does not wrap every new line
 // before it returns; the lines are wrapped as they are shown and the rest in the background.

@@ -66,6 +66,9 @@ private slots:
     void encodingChoice_data();
     void encodingChoice();
     void validationAgreesWithDecoder();
+    void utf8EncodingAgreesWithFitting();
+    void measureOfALargeText_data();
+    void measureOfALargeText();
     void newTextAreaHoldsUtf8();
     void loadedFilesSaveByteForByte_data();
     void loadedFilesSaveByteForByte();
@@ -83,6 +86,8 @@ private slots:
     void pasteThatMakesALineTooLong_data();
     void pasteThatMakesALineTooLong();
     void largePasteKeepsWrapAndUndo();
+    void largePasteInPieces_data();
+    void largePasteInPieces();
     void documentEndMoves_data();
     void documentEndMoves();
     void caretKeysMatchTheWidget_data();
@@ -497,6 +502,82 @@ void TestTextArea::validationAgreesWithDecoder()
     QVERIFY2(longValid > 1000 && longValid < 3000, qPrintable(QString::number(longValid)));
 }
 
+// The encoder takes runs of ASCII sixteen units at a time: every other unit, at every place in
+// and around such a run, must come out as Qt writes the fitted text.
+void TestTextArea::utf8EncodingAgreesWithFitting()
+{
+    static constexpr char16_t kUnits[] = {u'\u00e9', u'\u07ff', u'\u0800', u'\u20ac', u'\ufdd0', u'\ufdef', u'\ufdf0',
+                                          u'\ufffd', u'\ufffe', u'\uffff', 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xD83C,
+                                          0xDFFE, 0xD83F, 0x0080, 0x00FF, 0x0100};
+    QRandomGenerator rng(7);
+    int replaced = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        while (text.size() < 8 + rng.bounded(120)) {
+            if (rng.bounded(3) == 0)
+                text += QString(rng.bounded(0, 40), QChar(u'a' + rng.bounded(26)));
+            else if (rng.bounded(6) == 0)
+                text += QChar(u'\r');
+            else
+                text += QChar(kUnits[rng.bounded(int(std::size(kUnits)))]);
+        }
+        const QByteArray expected = forUtf8Document(text).toUtf8();
+        const QByteArray encoded = encodedText(TextEncoding::Utf8, text);
+        if (encoded != expected)
+            QFAIL(qPrintable(QStringLiteral("%1: got %2").arg(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2).toHex(' ')), QString::fromLatin1(encoded.toHex(' ')))));
+        QVERIFY(isValidUtf8(std::string_view(encoded.constData(), size_t(encoded.size()))));
+        replaced += encoded.contains("\xef\xbf\xbd");
+
+        // The same bytes in pieces, a pair never split, and measured without writing them.
+        QByteArray joined;
+        encodeUtf8InPieces(text, 1 + rng.bounded(20), [&](std::string_view piece) {
+            QVERIFY(isValidUtf8(piece));
+            joined.append(piece.data(), qsizetype(piece.size()));
+        });
+        QCOMPARE(joined, expected);
+        const Utf8Measure measure = measureUtf8(text);
+        const textlayout::LineSpans lines = textlayout::lineSpans(std::string_view(expected.constData(), size_t(expected.size())));
+        QCOMPARE(measure.bytes, expected.size());
+        QCOMPARE(measure.lines.broken, lines.broken);
+        QCOMPARE(measure.lines.first, lines.first);
+        QCOMPARE(measure.lines.last, lines.last);
+        QCOMPARE(measure.lines.longest, lines.longest);
+    }
+    QVERIFY2(replaced > 1000, qPrintable(QString::number(replaced)));
+}
+
+// Rows: texts large enough to be measured in slices side by side, with what lies where they meet.
+void TestTextArea::measureOfALargeText_data()
+{
+    QTest::addColumn<QString>("text");
+    const qsizetype half = qsizetype(8) << 20;
+    const QString as(half, QChar(u'a'));
+    QTest::newRow("one line") << as + as;
+    QTest::newRow("a line across the middle") << QStringLiteral("x\r\n") + as + as + QStringLiteral("\r\ny");
+    QTest::newRow("line ends in the first half only") << QStringLiteral("\n\n") + as + as;
+    QTest::newRow("line ends in the last half only") << as + as + QStringLiteral("\r");
+    // A pair, and a high surrogate that is not one, where the slices meet.
+    QTest::newRow("a pair in the middle") << as.left(half - 1) + QString::fromUcs4(U"\U0001F600") + as;
+    QTest::newRow("a lone surrogate in the middle") << as.left(half - 1) + QChar(0xD800) + QChar(u'b') + as;
+    QString lines;
+    while (lines.size() < 2 * half)
+        lines += QString::fromUcs4(U"short \u20ac line\r\n");
+    QTest::newRow("short lines") << lines;
+}
+
+void TestTextArea::measureOfALargeText()
+{
+    QFETCH(QString, text);
+    const QByteArray encoded = encodedText(TextEncoding::Utf8, text);
+    const textlayout::LineSpans lines = textlayout::lineSpans(std::string_view(encoded.constData(), size_t(encoded.size())));
+    const Utf8Measure measure = measureUtf8(text);
+    QCOMPARE(measure.bytes, encoded.size());
+    QCOMPARE(measure.lines.broken, lines.broken);
+    QCOMPARE(measure.lines.first, lines.first);
+    QCOMPARE(measure.lines.last, lines.last);
+    QCOMPARE(measure.lines.longest, lines.longest);
+}
+
 void TestTextArea::newTextAreaHoldsUtf8()
 {
     TextArea text;
@@ -874,6 +955,75 @@ void TestTextArea::largePasteKeepsWrapAndUndo()
     QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE), long(QsciScintillaBase::SC_WRAP_WORD));
     text.undo();
     QCOMPARE(text.text(), QByteArray("before after"));
+}
+
+// Rows: a paste larger than the pieces a UTF-8 document takes it in, and whether it is refused.
+// It must do what the same bytes put in at once do.
+void TestTextArea::largePasteInPieces_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("refused");
+    QString lines;
+    while (lines.size() <= (1 << 20) + 100)
+        lines += QStringLiteral("a pasted line\r\n");
+    QTest::newRow("short lines") << lines << false;
+    // A pair across the end of the first piece, and what becomes U+FFFD on either side of it.
+    QTest::newRow("characters of every length")
+        << lines.left((1 << 20) - 1) + QString::fromUcs4(U"\U0001F600") + QChar(0xD800) + QChar(0xFFFE) + QChar(0xDC00)
+               + QString::fromUcs4(U"\u00e9\u20ac\U0010FFFF\r\n") + lines
+        << false;
+    // Lines short in UTF-16 units: one fills the limit in bytes, one goes past it.
+    const QString euros(kLimit / 3, QChar(0x20AC));
+    QTest::newRow("a line as long in bytes as allowed") << lines + euros + QStringLiteral("\r\n") + lines << false;
+    QTest::newRow("a line too long in bytes") << lines + euros + QChar(0x20AC) + lines << true;
+    QTest::newRow("its first line joins the text before") << euros + lines << true;
+}
+
+void TestTextArea::largePasteInPieces()
+{
+    QFETCH(QString, pasted);
+    QFETCH(bool, refused);
+    // With an assistive tool listening, a paste goes in at once.
+    QVERIFY(!QAccessible::isActive());
+    ScriptedPlatform desktop;
+    const QByteArray initial("before [selected] after");
+    // The same paste into two documents: in pieces, and as the bytes put in at once.
+    TextArea text;
+    TextArea atOnce;
+    for (TextArea *area : {&text, &atOnce}) {
+        area->setText(initial);
+        area->setSelStart(6);
+        area->setSelLength(11);
+    }
+    const auto selection = [](const TextArea &area) {
+        return std::pair(area.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART),
+                         area.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
+    };
+
+    text.replaceSelection(pasted);
+    atOnce.setSelText(forUtf8Document(pasted).toUtf8());
+
+    if (refused) {
+        QCOMPARE(text.text(), initial);
+        QCOMPARE(desktop.messages.size(), 2);
+        QCOMPARE(desktop.messages.constFirst().text, QStringLiteral("The text is too large to paste."));
+        QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_CANUNDO), 0L);
+        return;
+    }
+    QVERIFY(desktop.messages.isEmpty());
+    QVERIFY(text.text() == atOnce.text());
+    QCOMPARE(selection(text), selection(atOnce));
+    QCOMPARE(text.length(), atOnce.length());
+    QCOMPARE(text.length(), int(6 + forUtf8Document(pasted).toUcs4().size() + 6));
+    for (TextArea *area : {&text, &atOnce})
+        area->undo();
+    QCOMPARE(text.text(), initial);
+    QCOMPARE(selection(text), selection(atOnce));
+    for (TextArea *area : {&text, &atOnce})
+        area->redo();
+    QVERIFY(text.text() == atOnce.text());
+    QCOMPARE(selection(text), selection(atOnce));
+    QCOMPARE(text.selStart(), atOnce.selStart());
 }
 
 // Rows: the key with its modifiers, and the selection it leaves from a caret in the middle.
