@@ -29,7 +29,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -380,6 +382,29 @@ void toolkitFloor()
     }
 }
 
+// Qt's painting hands large fills to the global thread pool, which starts a worker whenever none
+// is idle, each with a stack and a heap arena of its own: 0 to 4 of them start during the measured
+// seconds, by timing alone, at about 30 KiB each. All of them are started before the count.
+void startPoolThreads()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int count = pool->maxThreadCount();
+    QSemaphore started;
+    QSemaphore release;
+    QSemaphore finished;
+    // Each task holds its thread until all have started, so the pool must start one per task.
+    for (int i = 0; i < count; ++i) {
+        pool->start([&] {
+            started.release();
+            release.acquire();
+            finished.release();
+        });
+    }
+    started.acquire(count);
+    release.release(count);
+    finished.acquire(count);
+}
+
 int residentGrowth(const QStringList &paths)
 {
     EditorFixture editor;
@@ -389,6 +414,7 @@ int residentGrowth(const QStringList &paths)
     area()->setText(shortLines(4000));
     QTest::qWait(500);
     closeAll(editor);
+    startPoolThreads();
     QTest::qWait(1000);
     const qint64 before = residentBytes();
     const size_t heapBefore = mallinfo2().uordblks + mallinfo2().hblkhd;

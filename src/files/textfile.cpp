@@ -14,10 +14,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <new>
 #include <optional>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,9 +29,61 @@ namespace {
 // The text area counts positions in int; the written file adds CR LF.
 constexpr qint64 kTextCapacity = INT_MAX - 2;
 // Where a read starts for a file that reports no size.
-constexpr qsizetype kFirstRead = 64 * 1024;
+constexpr size_t kFirstRead = 64 * 1024;
 // Read in pieces, so that a line too long to lay out is found before the rest is held.
-constexpr qsizetype kPiece = 1 << 20;
+constexpr size_t kPiece = 1 << 20;
+
+// Pages of its own for a file's bytes while they are read and put in. A block of the heap, once
+// freed, stays resident for the next allocation, so a small file's buffer would stay in the
+// process beside the text it was copied into; unmapped, the pages go back at once.
+class ReadBuffer
+{
+public:
+    ReadBuffer() = default;
+    ~ReadBuffer()
+    {
+        if (m_data)
+            ::munmap(m_data, m_capacity);
+    }
+    ReadBuffer(ReadBuffer &&other) noexcept
+        : m_data(std::exchange(other.m_data, nullptr))
+        , m_capacity(std::exchange(other.m_capacity, 0))
+        , m_size(std::exchange(other.m_size, 0))
+    {
+    }
+    ReadBuffer(const ReadBuffer &) = delete;
+    ReadBuffer &operator=(const ReadBuffer &) = delete;
+    ReadBuffer &operator=(ReadBuffer &&) = delete;
+
+    // Room for at least capacity bytes, the bytes held so far kept; false when there is no memory.
+    bool reserve(size_t capacity)
+    {
+        if (capacity <= m_capacity)
+            return true;
+        const auto page = size_t(::sysconf(_SC_PAGESIZE));
+        capacity = (capacity + page - 1) / page * page;
+        void *data = m_data ? ::mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE)
+                            : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED)
+            return false;
+        m_data = static_cast<char *>(data);
+        m_capacity = capacity;
+        return true;
+    }
+
+    char *data() { return m_data; }
+    size_t capacity() const { return m_capacity; }
+    size_t size() const { return m_size; }
+    void setSize(size_t size) { m_size = size; }
+
+    // The bytes held, without a copy: valid while the buffer lives.
+    QByteArray bytes() const { return QByteArray::fromRawData(m_data, qsizetype(m_size)); }
+
+private:
+    char *m_data = nullptr;
+    size_t m_capacity = 0;
+    size_t m_size = 0;
+};
 
 // An open descriptor, closed with its scope.
 class ReadFile
@@ -63,40 +116,39 @@ public:
     // The whole file, read to its end, or nothing when the read failed, the text would not fit or
     // one of its lines is too long to lay out without freezing the window. The reported size is
     // only where to start: files under /proc and /sys report 0.
-    std::optional<QByteArray> readAll() const
+    std::optional<ReadBuffer> readAll() const
     {
         if (m_size < 0 || m_size > kTextCapacity)
             return std::nullopt;
-        try {
-            textlayout::LineLengthCheck lines;
-            // One byte more than reported, so that an ordinary file ends in one read of 0 bytes
-            // without a second allocation.
-            QByteArray bytes(qsizetype(m_size > 0 ? m_size + 1 : kFirstRead), Qt::Uninitialized);
-            qsizetype done = 0;
-            for (;;) {
-                if (done == bytes.size()) {
-                    if (done > kTextCapacity)
-                        return std::nullopt;
-                    bytes.resize(std::min(2 * done, qsizetype(kTextCapacity) + 1));
-                }
-                const ssize_t n = ::read(m_fd, bytes.data() + done, size_t(std::min(bytes.size() - done, kPiece)));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0)
-                    return std::nullopt;
-                if (n == 0)
-                    break;
-                if (!lines.add(std::string_view(bytes.constData() + done, size_t(n))))
-                    return std::nullopt;
-                done += n;
-            }
-            if (done > kTextCapacity)
-                return std::nullopt;
-            bytes.truncate(done);
-            return bytes;
-        } catch (const std::bad_alloc &) {
+        textlayout::LineLengthCheck lines;
+        ReadBuffer buffer;
+        // One byte more than reported, so that an ordinary file ends in one read of 0 bytes
+        // without a second allocation.
+        if (!buffer.reserve(m_size > 0 ? size_t(m_size) + 1 : kFirstRead))
             return std::nullopt;
+        size_t done = 0;
+        for (;;) {
+            if (done == buffer.capacity()) {
+                if (done > size_t(kTextCapacity))
+                    return std::nullopt;
+                if (!buffer.reserve(std::min(2 * done, size_t(kTextCapacity) + 1)))
+                    return std::nullopt;
+            }
+            const ssize_t n = ::read(m_fd, buffer.data() + done, std::min(buffer.capacity() - done, kPiece));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return std::nullopt;
+            if (n == 0)
+                break;
+            if (!lines.add(std::string_view(buffer.data() + done, size_t(n))))
+                return std::nullopt;
+            done += size_t(n);
         }
+        if (done > size_t(kTextCapacity))
+            return std::nullopt;
+        buffer.setSize(done);
+        return buffer;
     }
 
 private:
@@ -124,14 +176,14 @@ void LoadDocument(const QString &path)
     bool failed = false;
     {
         platform::WaitCursor wait;
-        std::optional<QByteArray> bytes = file.readAll();
+        std::optional<ReadBuffer> bytes = file.readAll();
         const qint16 n = bytes ? workspace::AcquireDocSlot() : qint16(0);
         if (!bytes) {
             failed = true;
         } else if (n != 0) {
             frmNotePad *window = workspace::frame()->createDocumentWindow(n, path.toUpper());
             window->setFilePath(path);
-            window->Text1->setText(*bytes);
+            window->Text1->setText(bytes->bytes());
             bytes.reset();
             const long status = window->Text1->SendScintilla(QsciScintillaBase::SCI_GETSTATUS);
             if (status != QsciScintillaBase::SC_STATUS_OK && status < QsciScintillaBase::SC_STATUS_WARN_START) {
