@@ -337,6 +337,8 @@ void TextFileTest::loadFileReportingSizeZero()
         child.start(QStringLiteral("sh"), arguments);
         QVERIFY(child.waitForStarted());
         path = QStringLiteral("/proc/%1/cmdline").arg(child.processId());
+        // Started means exec'd, and the kernel may not have put the new arguments in place yet.
+        QTRY_VERIFY(readBytes(path).size() > 800000);
     }
     QCOMPARE(QFileInfo(path).size(), qint64(0));
     const QByteArray expected = readBytes(path);
