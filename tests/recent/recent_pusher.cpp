@@ -6,6 +6,7 @@
 #include "scriptedplatform.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 int main(int argc, char **argv)
 {
@@ -20,6 +21,10 @@ int main(int argc, char **argv)
         const QString path = QStringLiteral("/%1/file %2").arg(tag).arg(i);
         recent::PushRecentFile(path);
         recent::WriteSetting(QStringLiteral("Tarvix"), QStringLiteral("Writers"), tag + QString::number(i), path);
+        // A copy of the editor writes when its user opens or saves a file, never back to back
+        // for a second on end: with no pause, one copy retaking the lock at once could keep the
+        // other waiting past its limit on a busy machine.
+        QThread::msleep(3);
     }
     for (const ScriptedPlatform::Message &message : platform.messages)
         qWarning("write failed: %s", qPrintable(message.text));
