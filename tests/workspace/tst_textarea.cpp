@@ -1174,6 +1174,10 @@ void TestTextArea::caretKeysMatchTheWidget()
         QCOMPARE(ours.SendScintilla(query), widgets.SendScintilla(query));
     }
     QCOMPARE(ours.text(), widgets.text());
+    // The character index followed the changes made through the second view as well.
+    QCOMPARE(ours.length(), widgets.length());
+    QCOMPARE(ours.selStart(), widgets.selStart());
+    QCOMPARE(ours.selLength(), widgets.selLength());
 }
 
 namespace {
