@@ -251,19 +251,29 @@ bool isNoncharacter(char32_t c)
     return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
 }
 
+// The code point at p[i] as a UTF-8 document takes it: a pair joined, a lone surrogate or a
+// noncharacter as U+FFFD; i moves past it.
+char32_t fittedAt(const char16_t *p, qsizetype &i, qsizetype n)
+{
+    char32_t c = p[i++];
+    if (QChar::isSurrogate(c)) {
+        if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(p[i]))
+            c = QChar::surrogateToUcs4(char16_t(c), p[i++]);
+        else
+            c = QChar::ReplacementCharacter;
+    }
+    return isNoncharacter(c) ? char32_t(QChar::ReplacementCharacter) : c;
+}
+
 } // namespace
 
 bool fitsUtf8Document(QStringView text)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            if (isNoncharacter(QChar::surrogateToUcs4(ch, text[i + 1])))
-                return false;
-            ++i;
-        } else if (ch.isSurrogate() || isNoncharacter(ch.unicode())) {
+    const char16_t *p = text.utf16();
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype at = i;
+        if (fittedAt(p, i, text.size()) == QChar::ReplacementCharacter && p[at] != QChar::ReplacementCharacter)
             return false;
-        }
     }
     return true;
 }
@@ -274,16 +284,9 @@ QString forUtf8Document(QStringView text)
         return text.toString();
     QString result;
     result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            const bool keep = !isNoncharacter(QChar::surrogateToUcs4(ch, text[i + 1]));
-            result += keep ? text.mid(i, 2) : QStringView(u"\uFFFD");
-            ++i;
-        } else {
-            result += ch.isSurrogate() || isNoncharacter(ch.unicode()) ? QChar(QChar::ReplacementCharacter) : ch;
-        }
-    }
+    const char16_t *p = text.utf16();
+    for (qsizetype i = 0; i < text.size();)
+        result += QChar::fromUcs4(fittedAt(p, i, text.size()));
     return result;
 }
 
@@ -308,20 +311,6 @@ Byte *putUtf8(Byte *out, char32_t c)
         *out++ = Byte(0x80 | (c & 0x3F));
     }
     return out;
-}
-
-// The code point at p[i] as a UTF-8 document takes it: a pair joined, a lone surrogate or a
-// noncharacter as U+FFFD; i moves past it.
-char32_t fittedAt(const char16_t *p, qsizetype &i, qsizetype n)
-{
-    char32_t c = p[i++];
-    if (QChar::isSurrogate(c)) {
-        if (QChar::isHighSurrogate(c) && i < n && QChar::isLowSurrogate(p[i]))
-            c = QChar::surrogateToUcs4(char16_t(c), p[i++]);
-        else
-            c = QChar::ReplacementCharacter;
-    }
-    return isNoncharacter(c) ? char32_t(QChar::ReplacementCharacter) : c;
 }
 
 #if defined(__x86_64__)

@@ -63,22 +63,6 @@ qsizetype longestLine(std::string_view text)
     return qsizetype(longest);
 }
 
-bool LineLengthCheck::add(std::string_view piece)
-{
-    const size_t firstEnd = lineEnd(piece, 0);
-    if (firstEnd == piece.size()) {
-        m_line += qsizetype(piece.size());
-        return m_line <= kLongestLine;
-    }
-    size_t lastStart = piece.size();
-    while (piece[lastStart - 1] != '\n' && piece[lastStart - 1] != '\r')
-        --lastStart;
-    if (m_line + qsizetype(firstEnd) > kLongestLine || longestLine(piece) > kLongestLine)
-        return false;
-    m_line = qsizetype(piece.size() - lastStart);
-    return true;
-}
-
 LineSpans lineSpans(std::string_view text)
 {
     const size_t firstEnd = lineEnd(text, 0);
@@ -88,6 +72,19 @@ LineSpans lineSpans(std::string_view text)
     while (text[lastStart - 1] != '\n' && text[lastStart - 1] != '\r')
         --lastStart;
     return {qsizetype(firstEnd), qsizetype(text.size() - lastStart), longestLine(text), true};
+}
+
+bool LineLengthCheck::add(std::string_view piece)
+{
+    const LineSpans lines = lineSpans(piece);
+    if (!lines.broken) {
+        m_line += lines.first;
+        return m_line <= kLongestLine;
+    }
+    if (m_line + lines.first > kLongestLine || lines.longest > kLongestLine)
+        return false;
+    m_line = lines.last;
+    return true;
 }
 
 bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view bytes)
