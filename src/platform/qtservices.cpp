@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -69,19 +70,21 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
     return atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-// The launch time a startup id carries ("..._TIME1234"); 0 when it carries none.
-uint32_t startupTime(const QByteArray &startupId)
+// The launch time a startup id carries ("..._TIME1234"), the server time of the click that
+// launched it (0 is the server's current time).
+std::optional<uint32_t> startupTime(const QByteArray &startupId)
 {
     const qsizetype at = startupId.lastIndexOf("_TIME");
     if (at < 0)
-        return 0;
+        return std::nullopt;
     bool ok = false;
     const uint32_t time = startupId.mid(at + 5).toUInt(&ok);
-    return ok ? time : 0;
+    return ok ? std::optional<uint32_t>(time) : std::nullopt;
 }
 
-// Asks the window manager to activate the window as of the launch's own time: the time of our
-// last input would be older than the launcher's click, and focus-stealing prevention refuses it.
+// Asks for the window's activation as of the launch's own time, as Qt's own request does as of
+// our last input: that is older than the launcher's click, and the window manager (or without one
+// the X server) refuses it.
 void requestX11Activation(xcb_connection_t *connection, xcb_window_t window, uint32_t time)
 {
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -95,6 +98,7 @@ void requestX11Activation(xcb_connection_t *connection, xcb_window_t window, uin
     xcb_send_event(connection, 0, screen->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&event));
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, time);
 }
 
 // Ends the launcher's startup notification (its busy pointer): the launch is complete, in us.
@@ -209,7 +213,6 @@ void QtServices::activate(QWidget *window, const QString &activationToken)
         window->activateWindow();
         return;
     }
-    // Without a window manager only Qt's own request (which sets the input focus) does anything.
     window->activateWindow();
     const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
@@ -217,8 +220,8 @@ void QtServices::activate(QWidget *window, const QString &activationToken)
         return;
     const QByteArray startupId = activationToken.toUtf8();
     const auto xWindow = xcb_window_t(window->winId());
-    if (const uint32_t time = startupTime(startupId))
-        requestX11Activation(connection, xWindow, time);
+    if (const std::optional<uint32_t> time = startupTime(startupId))
+        requestX11Activation(connection, xWindow, *time);
     endX11Startup(connection, xWindow, startupId);
     xcb_flush(connection);
 }

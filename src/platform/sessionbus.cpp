@@ -9,6 +9,8 @@
 #include <QDBusReply>
 #include <QObject>
 
+#include <memory>
+
 #include <unistd.h>
 
 namespace platform {
@@ -36,9 +38,8 @@ class LaunchEndpoint final : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "org.zelvet.zelvet_text.Frame")
 
 public:
-    LaunchEndpoint(LaunchReceiver receiver, QObject *parent)
-        : QObject(parent)
-        , m_receiver(std::move(receiver))
+    explicit LaunchEndpoint(LaunchReceiver receiver)
+        : m_receiver(std::move(receiver))
     {
     }
 
@@ -72,17 +73,16 @@ SessionClaim ClaimSession(const QString &serviceName, LaunchReceiver receiver)
     if (!bus.isConnected() || !bus.interface())
         return SessionClaim::NoBus;
     // The object goes up before the name: whoever finds the name finds something to call.
-    auto *endpoint = new LaunchEndpoint(std::move(receiver), QCoreApplication::instance());
-    if (!bus.registerObject(QLatin1String(kObjectPath), endpoint, QDBusConnection::ExportScriptableSlots)) {
-        delete endpoint;
+    auto endpoint = std::make_unique<LaunchEndpoint>(std::move(receiver));
+    if (!bus.registerObject(QLatin1String(kObjectPath), endpoint.get(), QDBusConnection::ExportScriptableSlots))
         return SessionClaim::NoBus;
-    }
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus.interface()->registerService(
         serviceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
-    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        endpoint.release()->setParent(QCoreApplication::instance());
         return SessionClaim::Claimed;
+    }
     bus.unregisterObject(QLatin1String(kObjectPath));
-    delete endpoint;
     return reply.isValid() ? SessionClaim::HeldByAnother : SessionClaim::NoBus;
 }
 
