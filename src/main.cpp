@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "instance.h"
 #include "startup.h"
 #include "workspace/frame.h"
 
@@ -39,6 +40,7 @@ int main(int argc, char *argv[])
 {
     if (answeredWithoutDisplay(argc, argv))
         return 0;
+    instance::KeepActivationToken();
     // Qt takes its own options (-platform, -display, ...) out of the arguments here.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zelvet-text"));
@@ -50,6 +52,9 @@ int main(int argc, char *argv[])
         std::fputs(command.standardError.toLocal8Bit().constData(), stderr);
         return *command.exitStatus;
     }
+
+    if (instance::HandedOver(command))
+        return 0;
 
     frmMDI frame;
     StartUp(frame, command.files);

@@ -61,6 +61,10 @@ CommandLine ParseCommandLine(const QStringList &arguments)
     parser.setApplicationDescription(QStringLiteral("Edits plain text files, each in its own window."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption newInstance(
+        QStringLiteral("new-instance"),
+        QStringLiteral("Start a copy of its own instead of handing the files to the one already running."));
+    parser.addOption(newInstance);
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files to open, each in its own window."),
                                  QStringLiteral("[FILE...]"));
 
@@ -79,8 +83,17 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         command.standardOutput = platform::appTitle() + QLatin1Char('\n');
     } else {
         command.files = parser.positionalArguments();
+        command.newInstance = parser.isSet(newInstance);
     }
     return command;
+}
+
+QStringList AbsolutePaths(const QStringList &names)
+{
+    QStringList paths;
+    for (const QString &name : names)
+        paths.append(QFileInfo(name).absoluteFilePath());
+    return paths;
 }
 
 void OpenNamedFiles(const QStringList &paths)
@@ -103,9 +116,7 @@ void StartUp(frmMDI &frame, const QStringList &files)
     frame.show();
     // Names from the command line are relative to the folder the program was started in, which
     // the next step leaves.
-    QStringList paths;
-    for (const QString &name : files)
-        paths.append(QFileInfo(name).absoluteFilePath());
+    const QStringList paths = AbsolutePaths(files);
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     workspace::CreateDocTable();
     bool opened = false;

@@ -17,6 +17,7 @@ void ConnectDocument(frmNotePad *window);
 struct CommandLine
 {
     QStringList files; // as given; StartUp makes them absolute
+    bool newInstance = false; // a copy of its own, not handing its files to the running one
     std::optional<int> exitStatus;
     QString standardOutput;
     QString standardError;
@@ -24,6 +25,9 @@ struct CommandLine
 
 // Reads QCoreApplication::arguments(), from which Qt has already taken its own options.
 CommandLine ParseCommandLine(const QStringList &arguments);
+
+// The names made absolute against the current folder.
+QStringList AbsolutePaths(const QStringList &names);
 
 // Opens each file in its own document window, in order, and records every one that opened in
 // the recent-file list. A file that cannot be opened is told to the user and not recorded.

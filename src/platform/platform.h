@@ -52,6 +52,10 @@ public:
 
     // Raises a top-level window above the others without moving the focus.
     virtual void bringToFront(QWidget *window) = 0;
+
+    // Shows a top-level window, raised and with the focus, for a launch that carried this
+    // activation token (XDG_ACTIVATION_TOKEN or DESKTOP_STARTUP_ID; empty when it had none).
+    virtual void activate(QWidget *window, const QString &activationToken) = 0;
 };
 
 // The services in force: the Qt implementation unless a test installed its own.

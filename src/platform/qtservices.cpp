@@ -11,8 +11,11 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 namespace platform {
 
@@ -57,6 +60,67 @@ bool clipboardHasX11Owner()
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
         &std::free);
     return owner && owner->owner != XCB_NONE;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    const XcbReply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr),
+        &std::free);
+    return atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The launch time a startup id carries ("..._TIME1234"), the server time of the click that
+// launched it (0 is the server's current time).
+std::optional<uint32_t> startupTime(const QByteArray &startupId)
+{
+    const qsizetype at = startupId.lastIndexOf("_TIME");
+    if (at < 0)
+        return std::nullopt;
+    bool ok = false;
+    const uint32_t time = startupId.mid(at + 5).toUInt(&ok);
+    return ok ? std::optional<uint32_t>(time) : std::nullopt;
+}
+
+// Asks for the window's activation as of the launch's own time, as Qt's own request does as of
+// our last input: that is older than the launcher's click, and the window manager (or without one
+// the X server) refuses it.
+void requestX11Activation(xcb_connection_t *connection, xcb_window_t window, uint32_t time)
+{
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = internAtom(connection, "_NET_ACTIVE_WINDOW");
+    event.data.data32[0] = 1; // from an application
+    event.data.data32[1] = time;
+    xcb_send_event(connection, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&event));
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, window, time);
+}
+
+// Ends the launcher's startup notification (its busy pointer): the launch is complete, in us.
+void endX11Startup(xcb_connection_t *connection, xcb_window_t window, const QByteArray &startupId)
+{
+    QByteArray quoted = startupId;
+    quoted.replace('\\', "\\\\").replace('"', "\\\"");
+    QByteArray text = "remove: ID=\"" + quoted + "\"";
+    text.append('\0');
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_atom_t begin = internAtom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = internAtom(connection, "_NET_STARTUP_INFO");
+    for (qsizetype at = 0; at < text.size(); at += 20) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 8;
+        event.window = window;
+        event.type = at == 0 ? begin : more;
+        std::memcpy(event.data.data8, text.constData() + at, size_t(std::min<qsizetype>(20, text.size() - at)));
+        xcb_send_event(connection, 0, screen->root, XCB_EVENT_MASK_PROPERTY_CHANGE,
+                       reinterpret_cast<const char *>(&event));
+    }
 }
 
 } // namespace
@@ -133,6 +197,33 @@ void QtServices::bringToFront(QWidget *window)
 {
     if (window)
         window->raise();
+}
+
+void QtServices::activate(QWidget *window, const QString &activationToken)
+{
+    if (!window)
+        return;
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // Qt hands the compositor the token it finds here when the window asks for the focus.
+        if (!activationToken.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+        window->activateWindow();
+        return;
+    }
+    window->activateWindow();
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection || activationToken.isEmpty())
+        return;
+    const QByteArray startupId = activationToken.toUtf8();
+    const auto xWindow = xcb_window_t(window->winId());
+    if (const std::optional<uint32_t> time = startupTime(startupId))
+        requestX11Activation(connection, xWindow, *time);
+    endX11Startup(connection, xWindow, startupId);
+    xcb_flush(connection);
 }
 
 } // namespace platform

@@ -23,6 +23,7 @@ public:
     QStringList displayFonts() override;
     void setWaitCursor(bool wait) override;
     void bringToFront(QWidget *window) override;
+    void activate(QWidget *window, const QString &activationToken) override;
 
 private:
     int m_waitDepth = 0;

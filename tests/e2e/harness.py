@@ -135,8 +135,7 @@ class Session:
 
     # --- the program --------------------------------------------------------------------------
 
-    def start(self, *arguments):
-        """Starts the program in the session's root folder, with these command-line arguments."""
+    def _program_env(self):
         env = dict(self.env)
         env.update({
             "QT_QPA_PLATFORM": "xcb",
@@ -145,20 +144,38 @@ class Session:
             "ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "detect_leaks=0"),
             "UBSAN_OPTIONS": os.environ.get("UBSAN_OPTIONS", "print_stacktrace=1"),
         })
-        self.process = subprocess.Popen([self.program, *arguments], env=env, cwd=self.root, preexec_fn=_die_with_parent)
+        return env
+
+    def start(self, *arguments):
+        """Starts the program in the session's root folder, with these command-line arguments."""
+        self.process = self.launch(*arguments)
         self.app = wait_until(self._find_app, timeout=30, what="the program on the accessibility bus")
         self.frame = wait_until(lambda: self.find(self.app, "frame", FRAME_TITLE), timeout=30,
                                 what="the frame window")
         return self
 
-    def _find_app(self):
+    def launch(self, *arguments, cwd=None, env=None):
+        """Starts another launch of the program (in the root folder unless told) and returns its
+        process without waiting for anything; the clean-up ends it if it is still running."""
+        program_env = self._program_env()
+        program_env.update(env or {})
+        return subprocess.Popen([self.program, *arguments], env=program_env, cwd=cwd or self.root,
+                                preexec_fn=_die_with_parent)
+
+    def frame_of(self, process):
+        """The frame of another launch that runs a copy of its own."""
+        app = wait_until(lambda: self._find_app(process.pid), timeout=30, what=f"process {process.pid} on the bus")
+        return wait_until(lambda: self.find(app, "frame", FRAME_TITLE), timeout=30, what=f"the frame of {process.pid}")
+
+    def _find_app(self, pid=None):
+        pid = self.process.pid if pid is None else pid
         desktop = self.atspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
             if app is None:
                 continue
             try:
-                if app.get_process_id() == self.process.pid:
+                if app.get_process_id() == pid:
                     return app
             except Exception:
                 continue
@@ -228,9 +245,9 @@ class Session:
     def top_windows(self):
         return [self.app.getChildAtIndex(i) for i in range(self.app.childCount)]
 
-    def document_captions(self):
+    def document_captions(self, frame=None):
         """Captions of the document windows, in the workspace's order."""
-        workspace = self.find(self.frame, "layered pane")
+        workspace = self.find(frame or self.frame, "layered pane")
         if workspace is None:
             return []
         return [window.name for window in self.find_all(workspace, "frame")]
@@ -368,14 +385,15 @@ class Session:
         return subprocess.run(["xdotool", *args], env=self.env, check=True,
                               capture_output=True, text=True).stdout
 
-    def x_window(self, title):
-        """The X window id of the newest visible window of the program with this title."""
+    def x_window(self, title, process=None, timeout=10):
+        """The X window id of the newest visible window of the program (or that process) with this title."""
+        process = process or self.process
         def probe():
-            out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+            out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(process.pid),
                                   "--name", f"^{title}$"], env=self.env, capture_output=True, text=True)
             ids = out.stdout.split()
             return ids[-1] if ids else None
-        return wait_until(probe, what=f"X window {title!r}")
+        return wait_until(probe, timeout=timeout, what=f"X window {title!r}")
 
     def focus(self, title=FRAME_TITLE):
         window = self.x_window(title)

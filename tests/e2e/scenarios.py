@@ -2,6 +2,7 @@
 """The scenarios: each one takes a fresh Session and raises on the first thing that is wrong."""
 
 import os
+import signal
 import subprocess
 import time
 
@@ -359,3 +360,116 @@ def utf8(s):
     s.choose("File", "s")
     expected = original + added.encode() + b"\r\n"
     wait_until(lambda: read_bytes(path) == expected, what=f"the saved bytes {expected!r}")
+
+
+def session_names(s):
+    out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                          "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"],
+                         env=s.env, capture_output=True, text=True, check=True).stdout
+    return [line.split('"')[1] for line in out.splitlines() if '"org.zelvet.' in line]
+
+
+def call_open(s, name, arguments):
+    """Calls the running copy as a launch would, now; returns (status, what dbus-send printed)."""
+    sent_at = int(time.monotonic() * 1000)  # the steady clock the program reads, in ms
+    done = subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={name}", "/org/zelvet/zelvet_text",
+                           "org.zelvet.zelvet_text.Frame.Open", "array:string:" + ",".join(arguments), "string:",
+                           f"int64:{sent_at}"], env=s.env, capture_output=True, text=True, timeout=30)
+    return done.returncode, done.stdout + done.stderr
+
+
+def write_files(s, names):
+    paths = []
+    for name in names:
+        path = f"{s.files}/{name}"
+        with open(path, "wb") as f:
+            f.write(name.encode() + b"\r\n")
+        paths.append(path)
+    return paths
+
+
+def launched_and_ended(s, *arguments, cwd=None, env=None):
+    launch = s.launch(*arguments, cwd=cwd, env=env)
+    try:
+        code = launch.wait(timeout=15)
+    except subprocess.TimeoutExpired:
+        raise AssertionError(f"the launch {arguments} did not end")
+    check(code == 0, f"the launch {arguments} ended with status {code}")
+
+
+@scenario
+def hand_over(s):
+    """A second launch with two files, one relative to its own folder, ends with status 0 and the
+    files open in the first frame as the command line opens them; without files it brings the
+    frame to the front. The running copy refuses a call that names anything but absolute paths."""
+    s.start()
+    expect_captions(s, ["Untitled"])
+    names = session_names(s)
+    check(len(names) == 1, f"names on the session bus: {names}")
+    notes, plan = write_files(s, ["Notes.txt", "plan.txt"])
+    launched_and_ended(s, "Notes.txt", plan, cwd=s.files)
+    expect_captions(s, ["Untitled", notes.upper(), plan.upper()])
+    check(s.text_of(notes.upper()) == "Notes.txt\r\n", f"text: {s.text_of(notes.upper())!r}")
+    check(recent_paths(s) == [plan, notes], f"recent files: {s.recent_settings()}")
+
+    # Refused whole: an option, a relative name, a good path beside an option.
+    extra, = write_files(s, ["extra.txt"])
+    for arguments in (["--new-instance"], ["extra.txt"], [extra, "-platform"]):
+        status, said = call_open(s, names[0], arguments)
+        check(status != 0 and "InvalidArgs" in said, f"{arguments}: {status} {said}")
+    last, = write_files(s, ["last.txt"])
+    status, said = call_open(s, names[0], [last])
+    check(status == 0, f"a good call: {said}")
+    expect_captions(s, ["Untitled", notes.upper(), plan.upper(), last.upper()])
+
+    # Without files: the frame comes to the front, over the About box that has the focus.
+    s.press("Help", "About")
+    about = s.focus("About Zelvet text v1.0")
+    wait_until(lambda: s.xdotool("getwindowfocus").strip() == about, what="the About box focused")
+    # The launcher's startup id carries the time of its click; 0 stands for the server's present.
+    launched_and_ended(s, env={"DESKTOP_STARTUP_ID": "e2e-launch_TIME0"})
+    frame = s.x_window(FRAME_TITLE)
+    wait_until(lambda: s.xdotool("getwindowfocus").strip() == frame, what="the frame focused")
+    check(s.running(), "the first copy ended")
+
+
+@scenario
+def new_instance(s):
+    """--new-instance starts a frame of its own with its file, and takes no launches from the one
+    that runs: the next plain launch still goes to the first copy."""
+    s.start()
+    alone, shared = write_files(s, ["alone.txt", "shared.txt"])
+    second = s.launch("--new-instance", alone)
+    frame = s.frame_of(second)
+    wait_until(lambda: s.document_captions(frame) == [alone.upper()], what="the second frame's document")
+    launched_and_ended(s, shared)
+    expect_captions(s, ["Untitled", shared.upper()])
+    check(s.document_captions(frame) == [alone.upper()], f"second frame: {s.document_captions(frame)}")
+    check(second.poll() is None, "the second copy ended")
+
+
+@scenario
+def hand_over_unanswered(s):
+    """A running copy that does not answer (stopped): the next launch starts on its own with its
+    file, well before the bus's own 25 s time-out; woken up, the stopped copy does not open that
+    file too, and still takes later launches."""
+    s.start()
+    expect_captions(s, ["Untitled"])
+    late, after = write_files(s, ["late.txt", "after.txt"])
+    os.kill(s.process.pid, signal.SIGSTOP)
+    try:
+        started = time.monotonic()
+        second = s.launch(late)
+        # Nothing may ask the stopped copy anything here, so the X server is asked, not the bus.
+        s.x_window(FRAME_TITLE, process=second, timeout=30)
+        took = time.monotonic() - started
+        print(f"the launch showed its own frame after {took:.2f} s")
+        check(took < 15, f"the launch waited {took:.2f} s")
+    finally:
+        os.kill(s.process.pid, signal.SIGCONT)
+    frame = s.frame_of(second)
+    wait_until(lambda: s.document_captions(frame) == [late.upper()], what="the second frame's document")
+    # The stale launch sits before this one in the first copy's queue.
+    launched_and_ended(s, after)
+    expect_captions(s, ["Untitled", after.upper()])
+    check(second.poll() is None, "the second copy ended")

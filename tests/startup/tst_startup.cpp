@@ -55,6 +55,8 @@ private slots:
 
     void commandLine_data();
     void commandLine();
+    void newInstanceOption_data();
+    void newInstanceOption();
     void namedFilesOpen_data();
     void namedFilesOpen();
     void listedFileKeepsItsPlace();
@@ -138,6 +140,32 @@ void TestStartup::commandLine()
     };
     QVERIFY2(whole(output).match(command.standardOutput).hasMatch(), qPrintable(command.standardOutput));
     QVERIFY2(whole(errors).match(command.standardError).hasMatch(), qPrintable(command.standardError));
+}
+
+void TestStartup::newInstanceOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("newInstance");
+    QTest::addColumn<QStringList>("files");
+
+    QTest::newRow("not given") << QStringList{"a.txt"} << false << QStringList{"a.txt"};
+    QTest::newRow("before a name") << QStringList{"--new-instance", "a.txt"} << true << QStringList{"a.txt"};
+    QTest::newRow("after a name") << QStringList{"a.txt", "--new-instance"} << true << QStringList{"a.txt"};
+    QTest::newRow("a name after --") << QStringList{"--", "--new-instance"} << false << QStringList{"--new-instance"};
+}
+
+void TestStartup::newInstanceOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, newInstance);
+    QFETCH(QStringList, files);
+
+    const CommandLine command = ParseCommandLine(QStringList{QStringLiteral("zelvet-text")} + arguments);
+    QVERIFY(!command.exitStatus);
+    QCOMPARE(command.newInstance, newInstance);
+    QCOMPARE(command.files, files);
+    const QString help = ParseCommandLine({QStringLiteral("zelvet-text"), QStringLiteral("--help")}).standardOutput;
+    QVERIFY2(help.contains(QLatin1String("\n  --new-instance ")), qPrintable(help));
 }
 
 void TestStartup::namedFilesOpen_data()

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 // A stand-in for the desktop: answers dialogs from queues and records what was shown.
 // Installed for its lifetime.
@@ -44,6 +45,7 @@ public:
     int waitDepth = 0;
     int waitCalls = 0;
     QList<QWidget *> broughtToFront;
+    QList<std::pair<QWidget *, QString>> activated;
 
     int messageBox(const QString &text, int style, const QString &title) override;
     std::optional<QString> fileDialog(platform::FileDialogVariant variant, const QString &initialName) override;
@@ -55,4 +57,8 @@ public:
     QStringList displayFonts() override { return fonts; }
     void setWaitCursor(bool wait) override;
     void bringToFront(QWidget *window) override;
+    void activate(QWidget *window, const QString &activationToken) override
+    {
+        activated.append({window, activationToken});
+    }
 };
