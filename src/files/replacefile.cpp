@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/replacefile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -12,6 +11,8 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <dirent.h>
@@ -78,7 +79,8 @@ struct Destination
 
 // The kernel's rule for links in shared folders, which a lookup of our own would skip: in a sticky
 // folder that anyone may write, only a link of the follower or of the folder's owner is followed.
-// Empty when the link may be followed.
+// Empty when the link may be followed; else 0 for a link the rule refuses, or the errno of a
+// folder that cannot be looked at.
 std::optional<int> refusesLink(const QByteArray &link, const struct stat &info)
 {
     struct stat folder {};
@@ -327,13 +329,19 @@ std::optional<QString> writeInPlace(const QString &path, const Destination &dest
         return refused;
 
     const QString copyFolder = privateCopyFolder();
-    if (copyFolder.isEmpty() || !QDir().mkpath(copyFolder))
-        return systemError(ENOENT);
+    const auto noCopy = [&](int error) {
+        return systemError(error) + QStringLiteral("\nNo copy of the old contents could be made in ") + copyFolder
+            + QStringLiteral(", so nothing was written.");
+    };
+    std::error_code madeFolder;
+    std::filesystem::create_directories(QFile::encodeName(copyFolder).toStdString(), madeFolder);
+    if (madeFolder)
+        return noCopy(madeFolder.value());
     TemporaryFile copy(QFile::encodeName(copyFolder), kCopyPrefix);
     if (!copy.isOpen())
-        return systemError(copy.error());
+        return noCopy(copy.error());
     if (int error = copyFile(fd, copy.fd(), old.st_size); error || (error = syncAtSize(copy.fd(), old.st_size)))
-        return systemError(error);
+        return noCopy(error);
 
     int error = 0;
     off_t size = 0;

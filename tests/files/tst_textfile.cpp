@@ -752,14 +752,20 @@ void TextFileTest::writeInPlaceWhereFolderRefuses_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<mode_t>("mode");
     QTest::addColumn<rlim_t>("limit");
-    QTest::addColumn<QString>("failure");
-    QTest::newRow("longer than the old text") << QByteArray(100000, 'n') << mode_t(0640) << rlim_t(0) << QString();
-    QTest::newRow("shorter than the old text") << QByteArray("new") << mode_t(0640) << rlim_t(0) << QString();
+    QTest::addColumn<bool>("copiesWritable");
+    QTest::addColumn<QString>("failure"); // %C for the folder of the private copies
+    QTest::newRow("longer than the old text")
+        << QByteArray(100000, 'n') << mode_t(0640) << rlim_t(0) << true << QString();
+    QTest::newRow("shorter than the old text") << QByteArray("new") << mode_t(0640) << rlim_t(0) << true << QString();
     QTest::newRow("cut short by the file-size limit")
-        << QByteArray(100000, 'n') << mode_t(0640) << rlim_t(4096)
+        << QByteArray(100000, 'n') << mode_t(0640) << rlim_t(4096) << true
         << QStringLiteral("File too large\nThe file's old contents were put back.");
+    QTest::newRow("no room for the private copy")
+        << QByteArray("new") << mode_t(0640) << rlim_t(0) << false
+        << QStringLiteral("Permission denied\nNo copy of the old contents could be made in %C, so nothing was "
+                          "written.");
     QTest::newRow("a file nobody may not write either")
-        << QByteArray("new") << mode_t(0440) << rlim_t(0) << QStringLiteral("Permission denied");
+        << QByteArray("new") << mode_t(0440) << rlim_t(0) << true << QStringLiteral("Permission denied");
 }
 
 void TextFileTest::writeInPlaceWhereFolderRefuses()
@@ -769,10 +775,14 @@ void TextFileTest::writeInPlaceWhereFolderRefuses()
     QFETCH(QByteArray, bytes);
     QFETCH(mode_t, mode);
     QFETCH(rlim_t, limit);
+    QFETCH(bool, copiesWritable);
     QFETCH(QString, failure);
     QTemporaryDir dir;
     const QString copies = copyFolderOfNobody(dir);
     QVERIFY(!copies.isEmpty());
+    if (!copiesWritable)
+        setOwnerAndMode(copies, 0, 0755);
+    failure.replace(QLatin1String("%C"), copies);
     const QString path = dir.filePath(QStringLiteral("theirs.txt"));
     const QByteArray old = QByteArray(1000, 'o') + "\nend";
     writeBytes(path, old);
