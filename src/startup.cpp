@@ -3,6 +3,7 @@
 
 #include "aids/aids.h"
 #include "files/commands.h"
+#include "files/replacefile.h"
 #include "files/textfile.h"
 #include "platform/platform.h"
 #include "recent/recent.h"
@@ -112,6 +113,9 @@ void OpenNamedFiles(const QStringList &paths)
 
 void StartUp(frmMDI &frame, const QStringList &files)
 {
+    ::files::ignoreFileSizeSignal();
+    // Left by a copy that was killed while it wrote the store; a running copy's are locked.
+    ::files::removeStaleTemporaries(::files::privateCopyFolder());
     ConnectFrame(frame);
     frame.show();
     // Names from the command line are relative to the folder the program was started in, which

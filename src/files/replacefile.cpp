@@ -3,26 +3,49 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace files {
 
+using workspace::FileIdentity;
+
 namespace {
 
 // Linux follows at most 40 links in one lookup; so do we.
 constexpr int kMaxLinks = 40;
+// A temporary is the prefix and eight letters: short, so that it fits beside a target whose own
+// name is as long as names go. A private copy's longer prefix keeps it out of the clean-up.
+constexpr std::string_view kTemporaryPrefix = ".zelvet-";
+constexpr std::string_view kCopyPrefix = ".zelvet-copy-";
+constexpr int kRandomLetters = 8;
+constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+// Pieces of a private copy on their way to and from the disk.
+constexpr size_t kCopyPiece = 1 << 20;
 
 QString systemError(int error)
 {
     return qt_error_string(error);
+}
+
+QString cannotSave(const QString &path, const QString &why)
+{
+    return QStringLiteral("Can't save file: ") + path + QLatin1Char('\n') + why;
 }
 
 QByteArray folderOf(const QByteArray &path)
@@ -33,14 +56,43 @@ QByteArray folderOf(const QByteArray &path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
+FileIdentity identityOf(const struct stat &info)
+{
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+bool isTemporaryName(std::string_view name)
+{
+    if (name.size() != kTemporaryPrefix.size() + kRandomLetters || !name.starts_with(kTemporaryPrefix))
+        return false;
+    name.remove_prefix(kTemporaryPrefix.size());
+    return std::all_of(name.begin(), name.end(), [](char c) { return kLetters.find(c) != std::string_view::npos; });
+}
+
 // Where the bytes go: the path with every symbolic link followed, as far as it exists.
 struct Destination
 {
     QByteArray path;
     std::optional<struct stat> existing;
+    bool throughLink = false;
 };
 
-std::optional<Destination> resolve(const QByteArray &path, QString *failure)
+// The kernel's rule for links in shared folders, which a lookup of our own would skip: in a sticky
+// folder that anyone may write, only a link of the follower or of the folder's owner is followed.
+// Empty when the link may be followed; else 0 for a link the rule refuses, or the errno of a
+// folder that cannot be looked at.
+std::optional<int> refusesLink(const QByteArray &link, const struct stat &info)
+{
+    struct stat folder {};
+    if (::stat(folderOf(link).constData(), &folder) != 0)
+        return errno;
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    if ((folder.st_mode & kShared) == kShared && info.st_uid != ::geteuid() && info.st_uid != folder.st_uid)
+        return 0;
+    return std::nullopt;
+}
+
+std::optional<Destination> resolve(const QString &shownPath, const QByteArray &path, QString *failure)
 {
     Destination destination{path, std::nullopt};
     for (int links = 0;; ++links) {
@@ -59,6 +111,13 @@ std::optional<Destination> resolve(const QByteArray &path, QString *failure)
             *failure = systemError(ELOOP);
             return std::nullopt;
         }
+        if (const std::optional<int> refused = refusesLink(destination.path, info)) {
+            *failure = *refused ? systemError(*refused)
+                                : cannotSave(shownPath, QStringLiteral("It leads through a link that another user made "
+                                                                       "in a shared folder; nothing was written."));
+            return std::nullopt;
+        }
+        destination.throughLink = true;
         // One byte more than the link reports, so that a link that grew meanwhile shows.
         QByteArray target(qsizetype(info.st_size > 0 ? info.st_size + 1 : PATH_MAX), Qt::Uninitialized);
         const ssize_t length = ::readlink(destination.path.constData(), target.data(), size_t(target.size()));
@@ -83,31 +142,87 @@ std::optional<QString> notAFile(const QString &path, mode_t mode)
         what = QLatin1String("a pipe");
     else if (S_ISSOCK(mode))
         what = QLatin1String("a socket");
-    return QStringLiteral("Can't save file: ") + path + QStringLiteral("\nIt is ") + what
-        + QStringLiteral(", not a regular file.");
+    return cannotSave(path, QStringLiteral("It is ") + what + QStringLiteral(", not a regular file."));
 }
 
-// A new file with a short random name in the given folder, removed again unless committed.
-// The name is short so that it fits beside a target whose own name is as long as names go.
+// The mode a new file gets from the umask. Read by setting it twice: saves run on one thread.
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Writes all the bytes at the offset; short writes are retried, so that a full disk ends in the
+// write that reports why. The errno of the failure, or 0.
+int writeAt(int fd, std::string_view bytes, off_t offset)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
+        bytes.remove_prefix(size_t(n));
+        offset += n;
+    }
+    return 0;
+}
+
+// Copies the first size bytes of one file over the start of another and cuts the other to that
+// size; a file that ends early fails. The errno of the failure, or 0.
+int copyFile(int from, int to, off_t size)
+{
+    QByteArray buffer(qsizetype(std::min<off_t>(size, kCopyPiece)), Qt::Uninitialized);
+    for (off_t done = 0; done < size;) {
+        const ssize_t n = ::pread(from, buffer.data(), size_t(std::min<off_t>(buffer.size(), size - done)), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        if (const int error = writeAt(to, std::string_view(buffer.constData(), size_t(n)), done))
+            return error;
+        done += n;
+    }
+    return ::ftruncate(to, size) == 0 ? 0 : errno;
+}
+
+// Flushes the file and checks that it holds exactly size bytes. The errno of the failure, or 0.
+int syncAtSize(int fd, off_t size)
+{
+    struct stat info {};
+    if (::fsync(fd) != 0 || ::fstat(fd, &info) != 0)
+        return errno;
+    return info.st_size == size ? 0 : EIO;
+}
+
+// A new private file (0600) with a random name in the given folder, locked while it lives so
+// that no other copy's clean-up takes it, and removed again unless committed or kept.
 class TemporaryFile
 {
 public:
-    explicit TemporaryFile(const QByteArray &folder)
+    explicit TemporaryFile(const QByteArray &folder, std::string_view prefix = kTemporaryPrefix)
     {
-        static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         for (int attempt = 0; attempt < 100; ++attempt) {
-            QByteArray name = folder + "/.zelvet-";
-            for (int k = 0; k < 8; ++k)
-                name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-            // 0666 lets the umask (and a default ACL) decide a new file's mode, as for any file.
-            m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-            if (m_fd >= 0) {
+            QByteArray name = folder + '/' + QByteArray(prefix.data(), qsizetype(prefix.size()));
+            for (int k = 0; k < kRandomLetters; ++k)
+                name += kLetters[QRandomGenerator::global()->bounded(int(kLetters.size()))];
+            m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+            if (m_fd < 0) {
+                m_error = errno;
+                if (m_error != EEXIST)
+                    return;
+                continue;
+            }
+            // A clean-up may have taken the name between the open and the lock: then try another.
+            if (lockedUnderName(name)) {
                 m_name = name;
                 return;
             }
-            m_error = errno;
-            if (m_error != EEXIST)
-                return;
+            ::close(std::exchange(m_fd, -1));
+            m_error = EEXIST;
         }
     }
     ~TemporaryFile()
@@ -123,38 +238,65 @@ public:
     // The errno of the last failed step.
     int error() const { return m_error; }
     bool isOpen() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    QByteArray name() const { return m_name; }
+
+    // Leaves the file where it is when the object goes.
+    void keep() { m_name.clear(); }
+
+    // Gives the file the owner and group of the file it stands for, where they differ. Root may;
+    // another user only for a group of theirs.
+    bool setOwner(const struct stat &of)
+    {
+        struct stat info {};
+        if (!check(::fstat(m_fd, &info) == 0))
+            return false;
+        return (info.st_uid == of.st_uid && info.st_gid == of.st_gid) || check(::fchown(m_fd, of.st_uid, of.st_gid) == 0);
+    }
 
     bool setMode(mode_t mode) { return check(::fchmod(m_fd, mode) == 0); }
 
-    // Short writes are retried, so that a full disk ends in the write that reports why.
     bool write(std::string_view bytes)
     {
-        while (!bytes.empty()) {
-            const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return check(false);
-            if (n == 0)
-                return fail(EIO);
-            bytes.remove_prefix(size_t(n));
-        }
-        return true;
+        const int error = writeAt(m_fd, bytes, m_size);
+        m_size += off_t(bytes.size());
+        return error == 0 || fail(error);
     }
 
-    // Flushes and closes the file and puts it in the target's place.
-    bool commit(const QByteArray &target)
+    // Flushes, checks and closes the file and puts it in the target's place.
+    bool commit(const QByteArray &target, FileIdentity *written)
     {
-        if (!check(::fsync(m_fd) == 0))
+        struct stat info {};
+        if (!syncedAtSize() || !check(::fstat(m_fd, &info) == 0))
             return false;
         const int fd = std::exchange(m_fd, -1);
         if (!check(::close(fd) == 0) || !check(::rename(m_name.constData(), target.constData()) == 0))
             return false;
         m_name.clear();
+        if (written)
+            *written = identityOf(info);
         return true;
     }
 
+    bool syncedAtSize()
+    {
+        const int error = syncAtSize(m_fd, m_size);
+        return error == 0 || fail(error);
+    }
+
 private:
+    bool lockedUnderName(const QByteArray &name)
+    {
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR)
+                return false;
+        }
+        struct stat held {};
+        struct stat named {};
+        return ::fstat(m_fd, &held) == 0 && ::lstat(name.constData(), &named) == 0
+            && identityOf(held) == identityOf(named);
+    }
+
     // For a step whose call has just failed and set errno.
     bool check(bool ok) { return ok || fail(errno); }
     bool fail(int error)
@@ -165,32 +307,150 @@ private:
 
     int m_fd = -1;
     int m_error = 0;
+    off_t m_size = 0;
     QByteArray m_name;
 };
 
+// The save for a file whose folder takes no temporary, or whose owner a new file could not get:
+// the old bytes go to a private copy first, then the file is overwritten where it is. Not atomic:
+// a crash part way leaves the copy, which nothing removes.
+std::optional<QString> writeInPlace(const QString &path, const Destination &destination,
+                                    std::initializer_list<std::string_view> parts, FileIdentity *written)
+{
+    // No links and no blocking: the name was a regular file a moment ago and must still be one.
+    const int fd = ::open(destination.path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return systemError(errno);
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat old {};
+    if (::fstat(fd, &old) != 0)
+        return systemError(errno);
+    if (std::optional<QString> refused = notAFile(path, old.st_mode))
+        return refused;
+
+    const QString copyFolder = privateCopyFolder();
+    const auto noCopy = [&](int error) {
+        return systemError(error) + QStringLiteral("\nNo copy of the old contents could be made in ") + copyFolder
+            + QStringLiteral(", so nothing was written.");
+    };
+    std::error_code madeFolder;
+    std::filesystem::create_directories(QFile::encodeName(copyFolder).toStdString(), madeFolder);
+    if (madeFolder)
+        return noCopy(madeFolder.value());
+    TemporaryFile copy(QFile::encodeName(copyFolder), kCopyPrefix);
+    if (!copy.isOpen())
+        return noCopy(copy.error());
+    if (int error = copyFile(fd, copy.fd(), old.st_size); error || (error = syncAtSize(copy.fd(), old.st_size)))
+        return noCopy(error);
+
+    int error = 0;
+    off_t size = 0;
+    for (const std::string_view part : parts) {
+        if (!error)
+            error = writeAt(fd, part, size);
+        size += off_t(part.size());
+    }
+    if (!error)
+        error = ::ftruncate(fd, size) == 0 ? 0 : errno;
+    if (!error)
+        error = syncAtSize(fd, size);
+    if (!error) {
+        if (written)
+            *written = identityOf(old);
+        return std::nullopt;
+    }
+
+    if (copyFile(copy.fd(), fd, old.st_size) == 0 && syncAtSize(fd, old.st_size) == 0)
+        return systemError(error) + QStringLiteral("\nThe file's old contents were put back.");
+    copy.keep();
+    return systemError(error) + QStringLiteral("\nThe file's old contents could not be put back; they are kept in ")
+        + QFile::decodeName(copy.name()) + QLatin1Char('.');
+}
+
+bool refusedByPermission(int error)
+{
+    return error == EACCES || error == EPERM;
+}
+
 } // namespace
 
-std::optional<QString> replaceFile(const QString &path, std::initializer_list<std::string_view> parts)
+std::optional<QString> replaceFile(const QString &path, std::initializer_list<std::string_view> parts,
+                                   const std::optional<FileIdentity> &known, FileIdentity *written)
 {
     QString failure;
-    const std::optional<Destination> destination = resolve(QFile::encodeName(path), &failure);
+    const std::optional<Destination> destination = resolve(path, QFile::encodeName(path), &failure);
     if (!destination)
         return failure;
     if (destination->existing) {
         if (std::optional<QString> refused = notAFile(path, destination->existing->st_mode))
             return refused;
     }
+    // A link where the file last read or written stood may lead anywhere its maker chose.
+    if (known && destination->throughLink
+        && (!destination->existing || identityOf(*destination->existing) != *known)) {
+        return cannotSave(path, QStringLiteral("It has been replaced by a link since it was opened or saved; "
+                                               "nothing was written."));
+    }
 
-    TemporaryFile file(folderOf(destination->path));
-    bool ok = file.isOpen();
-    if (ok && destination->existing)
-        ok = file.setMode(destination->existing->st_mode & 0777);
+    const QByteArray folder = folderOf(destination->path);
+    removeStaleTemporaries(QFile::decodeName(folder));
+    TemporaryFile file(folder);
+    if (!file.isOpen()) {
+        if (destination->existing && refusedByPermission(file.error()))
+            return writeInPlace(path, *destination, parts, written);
+        return systemError(file.error());
+    }
+    if (destination->existing && !file.setOwner(*destination->existing)) {
+        if (refusedByPermission(file.error()))
+            return writeInPlace(path, *destination, parts, written);
+        return systemError(file.error());
+    }
+    bool ok = true;
     for (const std::string_view part : parts)
         ok = ok && file.write(part);
-    ok = ok && file.commit(destination->path);
+    // Set only now, so that the bytes of a private file are never readable by others on the way.
+    ok = ok && file.setMode(destination->existing ? destination->existing->st_mode & 0777 : newFileMode());
+    ok = ok && file.commit(destination->path, written);
     if (!ok)
         return systemError(file.error());
     return std::nullopt;
+}
+
+void removeStaleTemporaries(const QString &folder)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    const auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+        // The lock stays held through the unlink, so a save that made this name just now
+        // sees it go and takes another.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
+            && identityOf(held) == identityOf(named)) {
+            ::unlinkat(dirFd, entry->d_name, 0);
+        }
+    }
+}
+
+QString privateCopyFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+void ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace files

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "workspace/fileidentity.h"
+
 #include <QString>
 
 #include <initializer_list>
@@ -10,9 +12,27 @@
 namespace files {
 
 // Replaces a regular file's contents with the parts, one after the other, or creates the file:
-// a temporary file beside it is written, flushed and renamed over it, so a failure leaves the
-// old bytes. A symbolic link is followed and its target replaced; the old file's permission bits
-// are kept. The result is nothing on success, else the text for the user saying why not.
-std::optional<QString> replaceFile(const QString &path, std::initializer_list<std::string_view> parts);
+// a private temporary file beside it is written, given the old file's owner, group and
+// permission bits, flushed and renamed over it, so a failure leaves the old bytes. Where the
+// folder refuses the temporary, or the owner cannot be kept, the file is written in place after
+// a private copy of its old bytes is made; a failed write puts them back. A symbolic link is
+// followed and its target replaced, except one that another user left in a shared sticky folder,
+// or one that now stands where the file known was (given when the path named it last). On
+// success, written (if given) tells which file now holds the parts. The result is nothing on
+// success, else the text for the user saying why not.
+std::optional<QString> replaceFile(const QString &path, std::initializer_list<std::string_view> parts,
+                                   const std::optional<workspace::FileIdentity> &known = std::nullopt,
+                                   workspace::FileIdentity *written = nullptr);
+
+// Removes the temporaries in a folder that a crashed or killed save left: only regular files of
+// the user with exactly the temporaries' names, and none that a running save holds.
+void removeStaleTemporaries(const QString &folder);
+
+// Where the private copies of in-place saves are made: the settings store's folder.
+QString privateCopyFolder();
+
+// Lets a write past the file-size limit fail with "File too large", as a full disk does,
+// instead of ending the program with every unsaved document.
+void ignoreFileSizeSignal();
 
 } // namespace files

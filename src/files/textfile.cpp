@@ -102,6 +102,7 @@ public:
             m_fd = -1;
         }
         m_size = m_fd >= 0 ? qint64(info.st_size) : -1;
+        m_identity = workspace::FileIdentity{info.st_dev, info.st_ino};
     }
     ~ReadFile()
     {
@@ -112,6 +113,7 @@ public:
     ReadFile &operator=(const ReadFile &) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
+    workspace::FileIdentity identity() const { return m_identity; }
 
     // The whole file, read to its end, or nothing when the read failed, the text would not fit or
     // one of its lines is too long to lay out without freezing the window. The reported size is
@@ -154,6 +156,7 @@ public:
 private:
     int m_fd = -1;
     qint64 m_size = -1;
+    workspace::FileIdentity m_identity;
 };
 
 void cannotOpen(const QString &path)
@@ -183,6 +186,7 @@ void LoadDocument(const QString &path)
         } else if (n != 0) {
             frmNotePad *window = workspace::frame()->createDocumentWindow(n, path.toUpper());
             window->setFilePath(path);
+            window->setFileIdentity(file.identity());
             window->Text1->setText(bytes->bytes());
             bytes.reset();
             const long status = window->Text1->SendScintilla(QsciScintillaBase::SCI_GETSTATUS);
@@ -204,9 +208,13 @@ WriteResult WriteDocument(frmNotePad *document, const QString &path)
 {
     const std::string_view text = document->Text1->view();
     std::optional<QString> failure;
+    // What the document knows of the file holds only for the path it was read from or written to.
+    const std::optional<workspace::FileIdentity> known =
+        path == document->filePath() ? document->fileIdentity() : std::nullopt;
+    workspace::FileIdentity written;
     {
         platform::WaitCursor wait;
-        failure = replaceFile(path, {text, "\r\n"});
+        failure = replaceFile(path, {text, "\r\n"}, known, &written);
     }
     if (failure) {
         platform::MessageBox(*failure, platform::kExclamation, platform::appTitle());
@@ -214,6 +222,7 @@ WriteResult WriteDocument(frmNotePad *document, const QString &path)
     }
     document->setCaption(path.toUpper());
     document->setFilePath(path);
+    document->setFileIdentity(written);
     if (const qint16 slot = workspace::slotOf(document))
         workspace::docStates(slot).modified = 0;
     return WriteResult::Written;

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "workspace/fileidentity.h"
+
 #include <QMdiSubWindow>
 #include <QStringList>
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -39,6 +42,10 @@ public:
     // caption because Linux file names are case-sensitive. Empty for an untitled document.
     QString filePath() const { return m_filePath; }
     void setFilePath(const QString &path) { m_filePath = path; }
+    // The file at filePath() when it was last read or written, so that a save can tell that the
+    // path has come to name another file since. Nothing for an untitled document.
+    std::optional<workspace::FileIdentity> fileIdentity() const { return m_fileIdentity; }
+    void setFileIdentity(std::optional<workspace::FileIdentity> identity) { m_fileIdentity = identity; }
 
     // Shows the window in the workspace and makes it the active document window.
     void showDocument();
@@ -94,6 +101,7 @@ private:
     QString m_slotText;
     QString m_caption;
     QString m_filePath;
+    std::optional<workspace::FileIdentity> m_fileIdentity;
     QList<QMenu *> m_menus;
     QList<QAction *> m_windowList;
     bool m_closeApproved = false;

@@ -3,6 +3,7 @@
 #include "diskfiles.h"
 #include "editorfixture.h"
 
+#include "files/replacefile.h"
 #include "files/textfile.h"
 #include "platform/platform.h"
 #include "workspace/doctable.h"
@@ -22,14 +23,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <utility>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +54,17 @@ enum class Blocked { DirectoryInTheWay, ParentIsFile, FolderGone };
 enum class Failure { FileTooLarge, RenameRefused };
 enum class Node { Device, Fifo, Socket, LinkToDevice };
 enum class ZeroSized { Small, LongerThanAnyFirstRead };
+enum class Saver { Us, Nobody };
+enum class Stale { File, Held, ShortName, LongName, OtherLetter, Folder, Link, OtherOwner, Fifo, PrivateCopy };
+
+// The file's mode and size each time the writer changed the mode of one of its temporaries.
+struct ModeChange
+{
+    mode_t mode;
+    off_t size;
+};
+bool watchModeChanges = false;
+QList<ModeChange> modeChanges;
 
 // The errno the next rename fails with, or 0 to let it through.
 int failNextRename = 0;
@@ -68,6 +86,102 @@ QByteArray lineAcrossFirstMiB(qsizetype length)
     return bytes + QByteArray(length, 'a') + "\r\nend";
 }
 
+struct stat lstatOf(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        info.st_ino = 0;
+    return info;
+}
+
+const passwd *nobody()
+{
+    return ::getpwnam("nobody");
+}
+
+// Gives a test folder to nobody, or lets nobody into it (QTemporaryDir makes it 0700).
+void setOwnerAndMode(const QString &path, uid_t owner, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::lchown(name.constData(), owner, owner == 0 ? 0 : nobody()->pw_gid), 0);
+    if ((lstatOf(path).st_mode & S_IFMT) != S_IFLNK)
+        QCOMPARE(::chmod(name.constData(), mode), 0);
+}
+
+// Lets nobody into the test folder and gives them a folder of their own in it for the private
+// copies of in-place saves.
+QString copyFolderOfNobody(const QTemporaryDir &dir)
+{
+    const QString copies = dir.filePath(QStringLiteral("config"));
+    if (!QDir().mkdir(copies))
+        return {};
+    setOwnerAndMode(dir.path(), 0, 0755);
+    setOwnerAndMode(copies, nobody()->pw_uid, 0700);
+    return copies;
+}
+
+// Checks that the save kept the file's owner, group and mode, and the file itself (its inode)
+// when it was written in place.
+void verifyKept(const QString &path, const struct stat &before, bool inPlace)
+{
+    const struct stat after = lstatOf(path);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_mode, before.st_mode);
+    if (inPlace)
+        QCOMPARE(after.st_ino, before.st_ino);
+}
+
+// What body returns, run in a child process that acts as nobody if asked; a note of how the
+// child ended when it did not end by itself.
+QByteArray inChild(Saver saver, const std::function<QByteArray()> &body)
+{
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return "<no pipe>";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        const passwd *user = nobody();
+        if (saver == Saver::Nobody
+            && (::setgroups(0, nullptr) != 0 || ::setresgid(user->pw_gid, user->pw_gid, user->pw_gid) != 0
+                || ::setresuid(user->pw_uid, user->pw_uid, user->pw_uid) != 0))
+            ::_exit(3);
+        const QByteArray output = body();
+        ::_exit(::write(ends[1], output.constData(), size_t(output.size())) == output.size() ? 0 : 4);
+    }
+    ::close(ends[1]);
+    QFile pipe;
+    QByteArray output;
+    if (pipe.open(ends[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        output = pipe.readAll();
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return "<no child>";
+    if (WIFSIGNALED(status))
+        return "<ended by signal " + QByteArray::number(WTERMSIG(status)) + '>';
+    if (WEXITSTATUS(status) != 0)
+        return "<ended with status " + QByteArray::number(WEXITSTATUS(status)) + '>';
+    return output;
+}
+
+// Saves the bytes at path as the saver, nobody in a child process that has dropped root, with
+// the private copies in copies and the file-size limit if one is given. The failure's text,
+// empty on success.
+QString saveAs(Saver saver, const QString &path, const QByteArray &bytes, const QString &copies, rlim_t limit = 0)
+{
+    const auto save = [&] {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(copies));
+        std::optional<FileSizeLimit> small;
+        if (limit)
+            small.emplace(limit);
+        return files::replaceFile(path, {std::string_view(bytes.constData(), size_t(bytes.size()))})
+            .value_or(QString())
+            .toUtf8();
+    };
+    return QString::fromUtf8(saver == Saver::Us ? save() : inChild(saver, save));
+}
+
 } // namespace
 
 // Defined in the test program, this takes the place of the C library's rename for every caller,
@@ -83,11 +197,29 @@ extern "C" int rename(const char *from, const char *to) noexcept
     return real(from, to);
 }
 
+// Likewise for fchmod, so that a test can see what a temporary looked like just before the
+// writer set its final mode: seen from /proc/self/fd, as anyone else on the system would see it.
+extern "C" int fchmod(int fd, mode_t mode) noexcept
+{
+    if (watchModeChanges) {
+        const QString link = QStringLiteral("/proc/self/fd/%1").arg(fd);
+        struct stat info {};
+        if (QFileInfo(link).symLinkTarget().contains(QLatin1String("/.zelvet-"))
+            && ::stat(QFile::encodeName(link).constData(), &info) == 0)
+            modeChanges.append({mode_t(info.st_mode & 07777), info.st_size});
+    }
+    using Fchmod = int (*)(int, mode_t);
+    static const auto real = reinterpret_cast<Fchmod>(::dlsym(RTLD_NEXT, "fchmod"));
+    return real(fd, mode);
+}
+
 Q_DECLARE_METATYPE(Refused)
 Q_DECLARE_METATYPE(Blocked)
 Q_DECLARE_METATYPE(Failure)
 Q_DECLARE_METATYPE(Node)
 Q_DECLARE_METATYPE(ZeroSized)
+Q_DECLARE_METATYPE(Saver)
+Q_DECLARE_METATYPE(Stale)
 
 class TextFileTest : public QObject
 {
@@ -115,8 +247,24 @@ private slots:
     void writeLongName_data();
     void writeLongName();
     void writeThroughSymlinkKeepsLinkAndMode();
+    void writeKeepsOwner_data();
+    void writeKeepsOwner();
+    void writeInPlaceWhereFolderRefuses_data();
+    void writeInPlaceWhereFolderRefuses();
+    void writeThroughLinkInSharedFolder_data();
+    void writeThroughLinkInSharedFolder();
+    void writeRefusesFileReplacedByLink_data();
+    void writeRefusesFileReplacedByLink();
+    void temporaryStaysPrivateUntilWritten_data();
+    void temporaryStaysPrivateUntilWritten();
+    void fileSizeLimitFailsTheSave();
+    void writeClearsStaleTemporaries_data();
+    void writeClearsStaleTemporaries();
+    void startUpClearsStaleTemporariesOfTheStore();
 
 private:
+    // Skips a test that needs root and the nobody user to give files real owners.
+    bool canActAsOthers() const { return ::geteuid() == 0 && nobody(); }
     // A document window in a fresh slot holding text, not modified.
     frmNotePad *documentWith(const QByteArray &text);
     // Checks that the write failed as a failed write must: one message, nothing changed.
@@ -561,6 +709,345 @@ void TextFileTest::writeThroughSymlinkKeepsLinkAndMode()
     QCOMPARE(info.st_mode & 07777, mode_t(0640));
     QCOMPARE(document->caption(), link.toUpper());
     QCOMPARE(document->filePath(), link);
+}
+
+void TextFileTest::writeKeepsOwner_data()
+{
+    QTest::addColumn<Saver>("saver");
+    QTest::addColumn<bool>("fileOfRoot");
+    QTest::addColumn<mode_t>("mode");
+    // Root may give the temporary any owner; nobody cannot give it root's, so writes in place.
+    QTest::newRow("root saves nobody's file") << Saver::Us << false << mode_t(0664);
+    QTest::newRow("nobody saves root's file in a folder both may write") << Saver::Nobody << true << mode_t(0666);
+}
+
+void TextFileTest::writeKeepsOwner()
+{
+    if (!canActAsOthers())
+        QSKIP("needs root and the user nobody");
+    QFETCH(Saver, saver);
+    QFETCH(bool, fileOfRoot);
+    QFETCH(mode_t, mode);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    const QString copies = copyFolderOfNobody(dir);
+    QVERIFY(!copies.isEmpty());
+    QVERIFY(QDir().mkdir(folder));
+    setOwnerAndMode(folder, 0, 0777);
+    const QString path = folder + QStringLiteral("/owned.txt");
+    writeBytes(path, "old bytes");
+    setOwnerAndMode(path, fileOfRoot ? 0 : nobody()->pw_uid, mode);
+    const struct stat before = lstatOf(path);
+
+    QCOMPARE(saveAs(saver, path, "new bytes", copies), QString());
+
+    QCOMPARE(readBytes(path), QByteArray("new bytes"));
+    verifyKept(path, before, saver == Saver::Nobody);
+    QCOMPARE(entries(folder), QStringList{QStringLiteral("owned.txt")});
+    QCOMPARE(entries(copies), QStringList());
+}
+
+void TextFileTest::writeInPlaceWhereFolderRefuses_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<mode_t>("mode");
+    QTest::addColumn<rlim_t>("limit");
+    QTest::addColumn<bool>("copiesWritable");
+    QTest::addColumn<QString>("failure"); // %C for the folder of the private copies
+    QTest::newRow("longer than the old text")
+        << QByteArray(100000, 'n') << mode_t(0640) << rlim_t(0) << true << QString();
+    QTest::newRow("shorter than the old text") << QByteArray("new") << mode_t(0640) << rlim_t(0) << true << QString();
+    QTest::newRow("cut short by the file-size limit")
+        << QByteArray(100000, 'n') << mode_t(0640) << rlim_t(4096) << true
+        << QStringLiteral("File too large\nThe file's old contents were put back.");
+    QTest::newRow("no room for the private copy")
+        << QByteArray("new") << mode_t(0640) << rlim_t(0) << false
+        << QStringLiteral("Permission denied\nNo copy of the old contents could be made in %C, so nothing was "
+                          "written.");
+    QTest::newRow("a file nobody may not write either")
+        << QByteArray("new") << mode_t(0440) << rlim_t(0) << true << QStringLiteral("Permission denied");
+}
+
+void TextFileTest::writeInPlaceWhereFolderRefuses()
+{
+    if (!canActAsOthers())
+        QSKIP("needs root and the user nobody");
+    QFETCH(QByteArray, bytes);
+    QFETCH(mode_t, mode);
+    QFETCH(rlim_t, limit);
+    QFETCH(bool, copiesWritable);
+    QFETCH(QString, failure);
+    QTemporaryDir dir;
+    const QString copies = copyFolderOfNobody(dir);
+    QVERIFY(!copies.isEmpty());
+    if (!copiesWritable)
+        setOwnerAndMode(copies, 0, 0755);
+    failure.replace(QLatin1String("%C"), copies);
+    const QString path = dir.filePath(QStringLiteral("theirs.txt"));
+    const QByteArray old = QByteArray(1000, 'o') + "\nend";
+    writeBytes(path, old);
+    setOwnerAndMode(path, nobody()->pw_uid, mode);
+    const QStringList names = entries(dir.path());
+    const struct stat before = lstatOf(path);
+
+    QCOMPARE(saveAs(Saver::Nobody, path, bytes, copies, limit), failure);
+
+    QCOMPARE(readBytes(path), failure.isEmpty() ? bytes : old);
+    verifyKept(path, before, true);
+    QCOMPARE(entries(dir.path()), names);
+    QCOMPARE(entries(copies), QStringList());
+}
+
+void TextFileTest::writeThroughLinkInSharedFolder_data()
+{
+    QTest::addColumn<bool>("sticky");
+    QTest::addColumn<bool>("folderOfNobody");
+    QTest::addColumn<bool>("linkOfNobody");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("another user's link in root's sticky folder") << true << false << true << true;
+    QTest::newRow("the folder owner's link in their sticky folder") << true << true << true << false;
+    QTest::newRow("the saver's own link in a sticky folder") << true << false << false << false;
+    QTest::newRow("another user's link in a folder without the sticky bit") << false << false << true << false;
+}
+
+void TextFileTest::writeThroughLinkInSharedFolder()
+{
+    if (!canActAsOthers())
+        QSKIP("needs root and the user nobody");
+    QFETCH(bool, sticky);
+    QFETCH(bool, folderOfNobody);
+    QFETCH(bool, linkOfNobody);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkdir(shared));
+    QVERIFY(QDir().mkdir(home));
+    setOwnerAndMode(shared, folderOfNobody ? nobody()->pw_uid : 0, sticky ? 01777 : 0777);
+    const QString target = home + QStringLiteral("/authorized_keys");
+    const QString link = shared + QStringLiteral("/notes.txt");
+    QVERIFY(QFile::link(target, link));
+    setOwnerAndMode(link, linkOfNobody ? nobody()->pw_uid : 0, 0);
+    frmNotePad *document = documentWith("ssh-ed25519 AAAA");
+
+    files::WriteDocument(document, link);
+
+    if (refused) {
+        verifyFailedWrite(document, QStringLiteral("Untitled:2"),
+                          QStringLiteral("Can't save file: ") + link
+                              + QStringLiteral("\nIt leads through a link that another user made in a shared "
+                                               "folder; nothing was written."));
+        QVERIFY(!QFileInfo::exists(target));
+    } else {
+        QVERIFY(editor->platform.messages.isEmpty());
+        QCOMPARE(readBytes(target), QByteArray("ssh-ed25519 AAAA\r\n"));
+    }
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+}
+
+void TextFileTest::writeRefusesFileReplacedByLink_data()
+{
+    QTest::addColumn<bool>("openedThroughLink");
+    QTest::addColumn<bool>("victimExists");
+    QTest::newRow("replaced by a link to another file") << false << true;
+    QTest::newRow("replaced by a link to a missing file") << false << false;
+    QTest::newRow("opened through a link, which stays") << true << true;
+}
+
+void TextFileTest::writeRefusesFileReplacedByLink()
+{
+    QFETCH(bool, openedThroughLink);
+    QFETCH(bool, victimExists);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("opened.txt"));
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    if (victimExists)
+        writeBytes(victim, "victim");
+    if (openedThroughLink)
+        QVERIFY(QFile::link(victim, path));
+    else
+        writeBytes(path, "opened");
+    files::LoadDocument(path);
+    frmNotePad *document = editor->window(2);
+    QVERIFY(document);
+    document->Text1->setText("edited");
+
+    if (openedThroughLink) {
+        // Each save puts a new file behind the link; the next save must know it as its own.
+        QCOMPARE(files::WriteDocument(document, path), files::WriteResult::Written);
+        QCOMPARE(files::WriteDocument(document, path), files::WriteResult::Written);
+        QVERIFY(editor->platform.messages.isEmpty());
+        QCOMPARE(readBytes(victim), QByteArray("edited\r\n"));
+        QVERIFY(QFileInfo(path).isSymLink());
+        return;
+    }
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(victim, path));
+
+    QCOMPARE(files::WriteDocument(document, path), files::WriteResult::Failed);
+
+    verifyFailedWrite(document, path.toUpper(),
+                      QStringLiteral("Can't save file: ") + path
+                          + QStringLiteral("\nIt has been replaced by a link since it was opened or saved; nothing "
+                                           "was written."));
+    QCOMPARE(readBytes(victim), victimExists ? QByteArray("victim") : QByteArray("<unreadable>"));
+    QCOMPARE(QFileInfo(path).symLinkTarget(), victim);
+}
+
+void TextFileTest::temporaryStaysPrivateUntilWritten_data()
+{
+    QTest::addColumn<std::optional<mode_t>>("oldMode");
+    QTest::addColumn<mode_t>("finalMode");
+    QTest::newRow("a private file") << std::optional<mode_t>(0600) << mode_t(0600);
+    QTest::newRow("a file others may read") << std::optional<mode_t>(0644) << mode_t(0644);
+    QTest::newRow("a new file, umask 022") << std::optional<mode_t>() << mode_t(0644);
+}
+
+void TextFileTest::temporaryStaysPrivateUntilWritten()
+{
+    QFETCH(std::optional<mode_t>, oldMode);
+    QFETCH(mode_t, finalMode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("private.txt"));
+    if (oldMode) {
+        writeBytes(path, "old");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), *oldMode), 0);
+    }
+    const mode_t mask = ::umask(022);
+    const auto restore = qScopeGuard([mask] {
+        ::umask(mask);
+        watchModeChanges = false;
+        modeChanges.clear();
+    });
+    frmNotePad *document = documentWith("secret");
+
+    watchModeChanges = true;
+    files::WriteDocument(document, path);
+    watchModeChanges = false;
+
+    QVERIFY(editor->platform.messages.isEmpty());
+    QCOMPARE(readBytes(path), QByteArray("secret\r\n"));
+    QCOMPARE(lstatOf(path).st_mode & 07777, finalMode);
+    // Up to the change to its final mode, the temporary was private and already held every byte.
+    QCOMPARE(modeChanges.size(), 1);
+    QCOMPARE(modeChanges.constFirst().mode, mode_t(0600));
+    QCOMPARE(modeChanges.constFirst().size, off_t(8));
+}
+
+void TextFileTest::fileSizeLimitFailsTheSave()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kept.txt"));
+    writeBytes(path, "old bytes");
+    files::LoadDocument(path);
+    frmNotePad *document = editor->window(2);
+    document->Text1->setText(QByteArray(256 * 1024, 'x'));
+
+    // The limit (and the signal it raises) in a child: the program as started, nothing ignored
+    // by the test itself.
+    const QByteArray told = inChild(Saver::Us, [&] {
+        rlimit small{};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 64 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        files::WriteDocument(document, path);
+        QByteArray messages;
+        for (const ScriptedPlatform::Message &message : editor->platform.messages)
+            messages += message.text.toUtf8() + '\n';
+        return messages;
+    });
+
+    QCOMPARE(told, QByteArray("File too large\n"));
+    QCOMPARE(readBytes(path), QByteArray("old bytes"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("kept.txt")});
+}
+
+void TextFileTest::writeClearsStaleTemporaries_data()
+{
+    QTest::addColumn<Stale>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("ours, left by a crash") << Stale::File << QStringLiteral(".zelvet-AbCd1234") << true;
+    QTest::newRow("held by a save still running") << Stale::Held << QStringLiteral(".zelvet-Held5678") << false;
+    QTest::newRow("seven letters") << Stale::ShortName << QStringLiteral(".zelvet-AbCd123") << false;
+    QTest::newRow("nine letters") << Stale::LongName << QStringLiteral(".zelvet-AbCd12345") << false;
+    QTest::newRow("a letter we never use") << Stale::OtherLetter << QStringLiteral(".zelvet-AbCd_234") << false;
+    QTest::newRow("a folder") << Stale::Folder << QStringLiteral(".zelvet-Folder12") << false;
+    QTest::newRow("a link") << Stale::Link << QStringLiteral(".zelvet-LinkTo12") << false;
+    QTest::newRow("another user's") << Stale::OtherOwner << QStringLiteral(".zelvet-Nobody12") << false;
+    QTest::newRow("a pipe") << Stale::Fifo << QStringLiteral(".zelvet-Fifo1234") << false;
+    QTest::newRow("a private copy of an in-place save")
+        << Stale::PrivateCopy << QStringLiteral(".zelvet-copy-AbCd1234") << false;
+}
+
+void TextFileTest::writeClearsStaleTemporaries()
+{
+    QFETCH(Stale, kind);
+    QFETCH(QString, name);
+    QFETCH(bool, removed);
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString path = dir.filePath(QStringLiteral("document.txt"));
+    const QString stale = dir.filePath(name);
+    int held = -1;
+    const auto release = qScopeGuard([&held] {
+        if (held >= 0)
+            ::close(held);
+    });
+    switch (kind) {
+    case Stale::Folder:
+        QVERIFY(QDir().mkdir(stale));
+        break;
+    case Stale::Link:
+        writeBytes(elsewhere.filePath(QStringLiteral(".zelvet-AbCd1234")), "left");
+        QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral(".zelvet-AbCd1234")), stale));
+        break;
+    case Stale::Fifo:
+        QCOMPARE(::mkfifo(QFile::encodeName(stale).constData(), 0600), 0);
+        break;
+    default:
+        writeBytes(stale, "half a save");
+        break;
+    }
+    if (kind == Stale::OtherOwner) {
+        if (!canActAsOthers())
+            QSKIP("needs root and the user nobody");
+        setOwnerAndMode(stale, nobody()->pw_uid, 0600);
+    }
+    if (kind == Stale::Held) {
+        held = ::open(QFile::encodeName(stale).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+    }
+    frmNotePad *document = documentWith("saved");
+
+    files::WriteDocument(document, path);
+
+    QVERIFY(editor->platform.messages.isEmpty());
+    QCOMPARE(readBytes(path), QByteArray("saved\r\n"));
+    QCOMPARE(lstatOf(stale).st_ino == 0, removed);
+    if (kind == Stale::Link)
+        QCOMPARE(readBytes(stale), QByteArray("left"));
+}
+
+void TextFileTest::startUpClearsStaleTemporariesOfTheStore()
+{
+    editor.reset();
+    editor.emplace(EditorFixture::Start::Later);
+    const QDir config(editor->configHome.path());
+    writeBytes(config.filePath(QStringLiteral(".zelvet-Killed12")), "[Recent Files]\n");
+    writeBytes(config.filePath(QStringLiteral(".zelvet-Running1")), "[Recent Files]\n");
+    writeBytes(config.filePath(QStringLiteral(".zelvet-copy-Killed12")), "old bytes of a document");
+    const int held = ::open(QFile::encodeName(config.filePath(QStringLiteral(".zelvet-Running1"))).constData(),
+                            O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    const auto release = qScopeGuard([held] { ::close(held); });
+    QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    editor->start();
+
+    QCOMPARE(entries(config.path()),
+             (QStringList{QStringLiteral(".zelvet-Running1"), QStringLiteral(".zelvet-copy-Killed12")}));
 }
 
 QTEST_MAIN(TextFileTest)
