@@ -21,8 +21,10 @@ constexpr char kObjectPath[] = "/org/zelvet/zelvet_text";
 constexpr char kInterface[] = "org.zelvet.zelvet_text.Frame";
 
 // Launches carry the steady clock, which every process on the machine shares, so that a copy
-// that was stopped and wakes up can tell a launch that has long since started on its own.
-constexpr std::chrono::milliseconds kLaunchLifetime{1000};
+// that was stopped and wakes up can tell a launch that has long since started on its own. Well
+// short of the launcher's own wait: its time-out may fire a little early, and the answer takes
+// time to get back, and a launch answered after it gave up would open its files twice.
+constexpr std::chrono::milliseconds kLaunchLifetime{700};
 
 qint64 steadyNow()
 {
