@@ -60,6 +60,8 @@ private slots:
     void clipboardPaths_data();
     void clipboardPaths();
     void onePlainSelectionOnly();
+    void redoKeys_data();
+    void redoKeys();
     void latin1Conversion_data();
     void latin1Conversion();
 
@@ -346,6 +348,28 @@ void TestTextArea::clipboardPaths()
         text.undo();
         QCOMPARE(text.text(), initial);
     }
+}
+
+void TestTextArea::redoKeys_data()
+{
+    QTest::addColumn<QKeySequence>("redo");
+    QTest::newRow("Ctrl+Y") << QKeySequence(QStringLiteral("Ctrl+Y"));
+    QTest::newRow("Ctrl+Shift+Z") << QKeySequence(QStringLiteral("Ctrl+Shift+Z"));
+}
+
+void TestTextArea::redoKeys()
+{
+    QFETCH(QKeySequence, redo);
+    TextArea text;
+    text.setText("kept");
+    text.setSelStart(4);
+    QTest::keyClicks(&text, " typed");
+    QCOMPARE(text.text(), QByteArray("kept typed"));
+
+    QTest::keyClick(&text, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text.text(), QByteArray("kept"));
+    QTest::keySequence(&text, redo);
+    QCOMPARE(text.text(), QByteArray("kept typed"));
 }
 
 void TestTextArea::onePlainSelectionOnly()
