@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 
 void ConnectFrame(frmMDI &frame)
@@ -101,12 +100,10 @@ void StartUp(frmMDI &frame, const QStringList &files)
 {
     ConnectFrame(frame);
     frame.show();
-    // Names from the command line are relative to the folder the program was started in, which
-    // the next step leaves.
+    // Names from the command line are relative to the folder the program was started in.
     QStringList paths;
     for (const QString &name : files)
         paths.append(QFileInfo(name).absoluteFilePath());
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
     workspace::CreateDocTable();
     bool opened = false;
     if (!paths.isEmpty()) {

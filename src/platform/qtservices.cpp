@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -64,18 +65,34 @@ bool clipboardHasX11Owner()
 QtServices::QtServices() = default;
 QtServices::~QtServices() = default;
 
-int QtServices::messageBox(const QString &text, int style, const QString &title)
+QWidget *dialogOwner()
 {
-    QMessageBox box(QApplication::activeWindow());
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow *>(top) && top->isVisible())
+            return top;
+    }
+    return QApplication::activeWindow();
+}
+
+int showMessageBox(QWidget *owner, const QString &text, int style, const QString &title)
+{
+    QMessageBox box(owner);
     box.setWindowTitle(title);
     box.setText(displayText(text));
     box.setTextFormat(Qt::PlainText);
     box.setIcon((style & kExclamation) == kExclamation ? QMessageBox::Warning : QMessageBox::NoIcon);
 
-    if ((style & 7) == kYesNoCancel) {
+    const int buttons = style & 7;
+    if (buttons == kYesNoCancel) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
+    } else if (buttons == kYesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
@@ -89,8 +106,15 @@ int QtServices::messageBox(const QString &text, int style, const QString &title)
     case QMessageBox::Cancel:
         return kResultCancel;
     default:
-        return (style & 7) == kYesNoCancel ? kResultCancel : kResultOk;
+        if (buttons == kYesNoCancel)
+            return kResultCancel;
+        return buttons == kYesNo ? kResultNo : kResultOk;
     }
+}
+
+int QtServices::messageBox(const QString &text, int style, const QString &title)
+{
+    return showMessageBox(dialogOwner(), text, style, title);
 }
 
 std::optional<QString> QtServices::clipboardText()
