@@ -62,6 +62,10 @@ public:
 // that is the program's own folder, the root or a folder the user cannot write, where it is home.
 QString StartFolder(const QString &startedIn, const QString &programFolder, const QString &home);
 
+// Whether the windowing system Qt would start on answers, judged from the raw command line
+// (before "--") and the environment: false only when Qt would use X11 and no X server answers.
+bool DisplayReachable(int argc, char *argv[]);
+
 // The services in force: the Qt implementation unless a test installed its own.
 Services &services();
 

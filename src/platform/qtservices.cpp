@@ -13,6 +13,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -60,7 +61,39 @@ bool clipboardHasX11Owner()
     return owner && owner->owner != XCB_NONE;
 }
 
+// The value of one of Qt's own options given as "-name value", "--name value" or "-name=value".
+const char *qtOptionValue(int argc, char *argv[], const char *name)
+{
+    const size_t length = std::strlen(name);
+    const char *value = nullptr;
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        const char *option = argv[i] + (std::strncmp(argv[i], "--", 2) == 0 ? 2 : 1);
+        if (argv[i][0] != '-' || std::strncmp(option, name, length) != 0)
+            continue;
+        if (option[length] == '=')
+            value = option + length + 1;
+        else if (option[length] == '\0' && i + 1 < argc)
+            value = argv[++i];
+    }
+    return value;
+}
+
 } // namespace
+
+bool DisplayReachable(int argc, char *argv[])
+{
+    const char *platformName = qtOptionValue(argc, argv, "platform");
+    const QByteArray chosen = platformName ? QByteArray(platformName) : qgetenv("QT_QPA_PLATFORM");
+    // Any other platform, or a Wayland session Qt may pick, reports for itself.
+    if (!chosen.isEmpty() && chosen != "xcb")
+        return true;
+    if (chosen.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    xcb_connection_t *connection = xcb_connect(qtOptionValue(argc, argv, "display"), nullptr);
+    const bool reached = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reached;
+}
 
 QtServices::QtServices() = default;
 QtServices::~QtServices() = default;
