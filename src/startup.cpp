@@ -16,8 +16,9 @@
 #include <QAction>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 void ConnectFrame(frmMDI &frame)
 {
@@ -26,7 +27,8 @@ void ConnectFrame(frmMDI &frame)
     QObject::connect(&frame, &frmMDI::recentFileClicked, &frame,
                      [&frame](int k) { recent::OpenRecentFile(frame.mnuRecentFile, k); });
     QObject::connect(&frame, &frmMDI::lastDocumentClosed, &frame, [] { recent::RefreshRecentMenus(); });
-    QObject::connect(&frame, &frmMDI::filesDropped, &frame, &OpenNamedFiles);
+    QObject::connect(&frame, &frmMDI::filesDropped, &frame,
+                     [](const QStringList &paths) { OpenNamedFiles(paths); });
     frmNotePad::setClosePrompt(&files::ConfirmDocumentClose);
 }
 
@@ -97,12 +99,20 @@ QStringList AbsolutePaths(const QStringList &names)
     return paths;
 }
 
-void OpenNamedFiles(const QStringList &paths)
+void OpenNamedFiles(const QStringList &paths, const QStringList &undecodable)
 {
     frmMDI *frame = workspace::frame();
     if (!frame)
         return;
     for (const QString &path : paths) {
+        // The file layer names files by their text: such a name can only reach another file.
+        if (std::any_of(undecodable.begin(), undecodable.end(), [&path](const QString &name) {
+                return QFileInfo(name).absoluteFilePath() == path;
+            })) {
+            platform::MessageBox(QStringLiteral("The name is not valid UTF-8; rename the file to open it."),
+                                 platform::kOkOnly);
+            continue;
+        }
         // LoadDocument tells its caller nothing; a file opened when a window came with it.
         const qsizetype before = frame->documentWindows().size();
         files::LoadDocument(path);
@@ -111,17 +121,15 @@ void OpenNamedFiles(const QStringList &paths)
     }
 }
 
-void StartUp(frmMDI &frame, const QStringList &files)
+void StartUp(frmMDI &frame, const QStringList &files, const QStringList &undecodable)
 {
     ::files::ignoreFileSizeSignal();
     // Left by a copy that was killed while it wrote the store; a running copy's are locked.
     ::files::removeStaleTemporaries(::files::privateCopyFolder());
     ConnectFrame(frame);
     frame.show();
-    // Names from the command line are relative to the folder the program was started in, which
-    // the next step leaves.
+    // Names from the command line are relative to the folder the program was started in.
     const QStringList paths = AbsolutePaths(files);
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
     workspace::CreateDocTable();
     bool opened = false;
     if (!paths.isEmpty()) {
@@ -130,7 +138,7 @@ void StartUp(frmMDI &frame, const QStringList &files)
         // RememberRecentFile tells a listed path from the frame's recent items, which hold the
         // stored list only once a refresh has filled them: refresh before the first is recorded.
         recent::RefreshRecentMenus();
-        OpenNamedFiles(paths);
+        OpenNamedFiles(paths, undecodable);
         opened = workspace::HasOpenDocuments() != 0;
     }
     if (!opened) {

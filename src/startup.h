@@ -30,9 +30,11 @@ CommandLine ParseCommandLine(const QStringList &arguments);
 QStringList AbsolutePaths(const QStringList &names);
 
 // Opens each file in its own document window, in order, and records every one that opened in
-// the recent-file list. A file that cannot be opened is told to the user and not recorded.
-void OpenNamedFiles(const QStringList &paths);
+// the recent-file list. A file that cannot be opened is told to the user and not recorded, as is
+// one whose name is among the undecodable: the name it was given in is not the one it has.
+void OpenNamedFiles(const QStringList &paths, const QStringList &undecodable = {});
 
 // The start-up sequence on a frame that has just been made: shows it, opens the named files or
-// else an empty slot 1, fills the recent-file menus and sets the search direction.
-void StartUp(frmMDI &frame, const QStringList &files = {});
+// else an empty slot 1, fills the recent-file menus and sets the search direction. Undecodable
+// are the arguments whose bytes are not valid UTF-8, as they were decoded.
+void StartUp(frmMDI &frame, const QStringList &files = {}, const QStringList &undecodable = {});

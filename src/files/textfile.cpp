@@ -26,7 +26,7 @@ namespace files {
 
 namespace {
 
-// The text area counts positions in int; the written file adds CR LF.
+// The text area counts positions in int; the written file may add CR LF.
 constexpr qint64 kTextCapacity = INT_MAX - 2;
 // Where a read starts for a file that reports no size.
 constexpr size_t kFirstRead = 64 * 1024;
@@ -204,6 +204,14 @@ void LoadDocument(const QString &path)
         cannotOpen(path);
 }
 
+std::string_view FinalLineBreak(std::string_view text)
+{
+    // A text that already ends a line keeps its bytes, so a file saved unedited matches itself.
+    if (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        return {};
+    return "\r\n";
+}
+
 WriteResult WriteDocument(frmNotePad *document, const QString &path)
 {
     const std::string_view text = document->Text1->view();
@@ -214,7 +222,7 @@ WriteResult WriteDocument(frmNotePad *document, const QString &path)
     workspace::FileIdentity written;
     {
         platform::WaitCursor wait;
-        failure = replaceFile(path, {text, "\r\n"}, known, &written);
+        failure = replaceFile(path, {text, FinalLineBreak(text)}, known, &written);
     }
     if (failure) {
         platform::MessageBox(*failure, platform::kExclamation, platform::appTitle());

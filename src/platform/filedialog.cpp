@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
-#include <QMainWindow>
 
 namespace platform {
 
@@ -16,17 +15,6 @@ namespace {
 const char *const kTextFilter = "Text Files (*.txt)";
 const char *const kAllFilter = "All Files (*.*)";
 const char *const kDefaultExtension = "TXT";
-
-// The dialog belongs to the main window, also when another top-level window is active.
-QWidget *dialogOwner()
-{
-    QWidget *fallback = QApplication::activeWindow();
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMainWindow *>(top) && top->isVisible())
-            return top;
-    }
-    return fallback;
-}
 
 // "*.*" as shown, but every file listed, also those without a dot in their name.
 void listEverythingUnder(QFileDialog &dialog, const QString &filter)
@@ -37,16 +25,41 @@ void listEverythingUnder(QFileDialog &dialog, const QString &filter)
         model->setNameFilters({QStringLiteral("*")});
 }
 
+// Asks before Save replaces a file; No leaves the dialog up.
+class FileDialog final : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (acceptMode() == AcceptSave && !chosen.isEmpty()) {
+            const QFileInfo target(chosen.constFirst());
+            if (target.exists() && !target.isDir()) {
+                const QString question = QDir::toNativeSeparators(target.absoluteFilePath())
+                    + QStringLiteral(" already exists. Do you want to replace it?");
+                if (showMessageBox(this, question, kYesNo + kExclamation, appTitle()) != kResultYes)
+                    return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 } // namespace
 
 std::optional<QString> QtServices::fileDialog(FileDialogVariant variant, const QString &initialName)
 {
-    // A fresh dialog at every showing: Qt's would otherwise reopen in the last folder it saw.
-    QFileDialog dialog(dialogOwner());
+    // A fresh dialog at every showing, in the folder last chosen from: Qt's own would reopen in
+    // the last folder it merely saw.
+    FileDialog dialog(dialogOwner());
     dialog.setObjectName(QStringLiteral("CMDialog1"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    dialog.setDirectory(QDir::currentPath());
+    if (m_dialogFolder.isEmpty())
+        m_dialogFolder = StartFolder(QDir::currentPath(), QCoreApplication::applicationDirPath(), QDir::homePath());
+    dialog.setDirectory(m_dialogFolder);
     dialog.setNameFilters({QLatin1String(kTextFilter), QLatin1String(kAllFilter)});
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog](const QString &filter) { listEverythingUnder(dialog, filter); });
@@ -54,6 +67,7 @@ std::optional<QString> QtServices::fileDialog(FileDialogVariant variant, const Q
     if (variant == FileDialogVariant::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
+        // Qt's own question names the file only; ours names the whole path.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setDefaultSuffix(QLatin1String(kDefaultExtension));
     } else {
@@ -72,6 +86,7 @@ std::optional<QString> QtServices::fileDialog(FileDialogVariant variant, const Q
         return std::nullopt;
 
     QString path = dialog.selectedFiles().constFirst();
+    m_dialogFolder = QFileInfo(path).absolutePath();
     if (variant == FileDialogVariant::Open) {
         const QFileInfo chosen(path);
         if (!chosen.exists() && !chosen.fileName().contains(QLatin1Char('.')))

@@ -3,8 +3,14 @@
 
 #include "platform/qtservices.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -17,6 +23,16 @@ Services *&installed()
 }
 
 } // namespace
+
+QString StartFolder(const QString &startedIn, const QString &programFolder, const QString &home)
+{
+    // Installed, the program's folder is a system one: user documents never belong there.
+    const QString folder = QFileInfo(startedIn).canonicalFilePath();
+    const bool unsuitable = folder.isEmpty() || folder == QFileInfo(programFolder).canonicalFilePath()
+        || QDir(folder).isRoot()
+        || ::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK, AT_EACCESS) != 0;
+    return unsuitable ? home : QDir(startedIn).absolutePath();
+}
 
 Services &services()
 {

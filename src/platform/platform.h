@@ -17,6 +17,8 @@ inline QString appTitle() { return QStringLiteral("Zelvet Text v1.0"); }
 // Message-box styles: a button set plus an icon.
 inline constexpr int kOkOnly = 0;
 inline constexpr int kYesNoCancel = 3;
+// Yes/No with No as the default: for questions where Yes destroys something.
+inline constexpr int kYesNo = 4;
 inline constexpr int kExclamation = 48;
 
 // Message-box results.
@@ -37,7 +39,9 @@ public:
     // Modal; an empty title means the application title. Returns kResultOk ... kResultNo.
     virtual int messageBox(const QString &text, int style, const QString &title) = 0;
 
-    // Shows the file dialog; the chosen full path, or nothing when the user cancelled.
+    // Shows the file dialog, in the folder last chosen from during this run (at first the
+    // StartFolder()); the chosen full path, or nothing when the user cancelled. Save asks
+    // before it replaces an existing file.
     virtual std::optional<QString> fileDialog(FileDialogVariant variant, const QString &initialName) = 0;
 
     // The clipboard's text, empty when it holds none; nothing when a transfer failed (an owner
@@ -57,6 +61,14 @@ public:
     // activation token (XDG_ACTIVATION_TOKEN or DESKTOP_STARTUP_ID; empty when it had none).
     virtual void activate(QWidget *window, const QString &activationToken) = 0;
 };
+
+// The folder the file dialogs first start in: the folder the program was started from, unless
+// that is the program's own folder, the root or a folder the user cannot write, where it is home.
+QString StartFolder(const QString &startedIn, const QString &programFolder, const QString &home);
+
+// Whether the windowing system Qt would start on answers, judged from the raw command line
+// (before "--") and the environment: false only when Qt would use X11 and no X server answers.
+bool DisplayReachable(int argc, char *argv[]);
 
 // The services in force: the Qt implementation unless a test installed its own.
 Services &services();

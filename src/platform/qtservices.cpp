@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -123,23 +124,71 @@ void endX11Startup(xcb_connection_t *connection, xcb_window_t window, const QByt
     }
 }
 
+// The value of one of Qt's own options given as "-name value", "--name value" or "-name=value".
+const char *qtOptionValue(int argc, char *argv[], const char *name)
+{
+    const size_t length = std::strlen(name);
+    const char *value = nullptr;
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        const char *option = argv[i] + (std::strncmp(argv[i], "--", 2) == 0 ? 2 : 1);
+        if (argv[i][0] != '-' || std::strncmp(option, name, length) != 0)
+            continue;
+        if (option[length] == '=')
+            value = option + length + 1;
+        else if (option[length] == '\0' && i + 1 < argc)
+            value = argv[++i];
+    }
+    return value;
+}
+
 } // namespace
+
+bool DisplayReachable(int argc, char *argv[])
+{
+    const char *platformName = qtOptionValue(argc, argv, "platform");
+    const QByteArray chosen = platformName ? QByteArray(platformName) : qgetenv("QT_QPA_PLATFORM");
+    // Any other platform, or a Wayland session Qt may pick, reports for itself.
+    if (!chosen.isEmpty() && chosen != "xcb")
+        return true;
+    if (chosen.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    xcb_connection_t *connection = xcb_connect(qtOptionValue(argc, argv, "display"), nullptr);
+    const bool reached = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return reached;
+}
 
 QtServices::QtServices() = default;
 QtServices::~QtServices() = default;
 
-int QtServices::messageBox(const QString &text, int style, const QString &title)
+QWidget *dialogOwner()
 {
-    QMessageBox box(QApplication::activeWindow());
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMainWindow *>(top) && top->isVisible())
+            return top;
+    }
+    return QApplication::activeWindow();
+}
+
+int showMessageBox(QWidget *owner, const QString &text, int style, const QString &title)
+{
+    QMessageBox box(owner);
     box.setWindowTitle(title);
     box.setText(displayText(text));
     box.setTextFormat(Qt::PlainText);
     box.setIcon((style & kExclamation) == kExclamation ? QMessageBox::Warning : QMessageBox::NoIcon);
 
-    if ((style & 7) == kYesNoCancel) {
+    const int buttons = style & 7;
+    if (buttons == kYesNoCancel) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::Cancel);
+    } else if (buttons == kYesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
@@ -153,8 +202,15 @@ int QtServices::messageBox(const QString &text, int style, const QString &title)
     case QMessageBox::Cancel:
         return kResultCancel;
     default:
-        return (style & 7) == kYesNoCancel ? kResultCancel : kResultOk;
+        if (buttons == kYesNoCancel)
+            return kResultCancel;
+        return buttons == kYesNo ? kResultNo : kResultOk;
     }
+}
+
+int QtServices::messageBox(const QString &text, int style, const QString &title)
+{
+    return showMessageBox(dialogOwner(), text, style, title);
 }
 
 std::optional<QString> QtServices::clipboardText()

@@ -27,6 +27,14 @@ public:
 
 private:
     int m_waitDepth = 0;
+    // Where the next file dialog starts; empty until the first one.
+    QString m_dialogFolder;
 };
+
+// What the message boxes and the file dialog belong to: a dialog that is up, else the frame.
+QWidget *dialogOwner();
+
+// A message box over owner, modal; the kResult... of the button pressed.
+int showMessageBox(QWidget *owner, const QString &text, int style, const QString &title);
 
 } // namespace platform

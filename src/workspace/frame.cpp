@@ -129,6 +129,10 @@ void frmMDI::buildMenu()
     mnuFOpen->setObjectName(QStringLiteral("mnuFOpen"));
     mnuFExit = mnuFile->addAction(tr("E&xit"));
     mnuFExit->setObjectName(QStringLiteral("mnuFExit"));
+    // Only the menus in the bar take keys, so these never meet the document window's own.
+    mnuFNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     mnuSeparator[0] = mnuFile->addSeparator();
     mnuSeparator[0]->setObjectName(itemName("mnuSeparator", 0));
     mnuSeparator[0]->setVisible(false);

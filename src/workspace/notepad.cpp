@@ -157,6 +157,11 @@ void frmNotePad::buildMenus()
     mnuFSep = mnuFile->addSeparator();
     mnuFSep->setObjectName(QStringLiteral("mnuFSep"));
     mnuFExit = addItem(mnuFile, QStringLiteral("mnuFExit"), tr("E&xit"));
+    mnuFNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuFOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFSaveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    mnuFExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     mnuRecentFile[0] = mnuFile->addSeparator();
     mnuRecentFile[0]->setObjectName(itemName("mnuRecentFile", 0));
     mnuRecentFile[0]->setVisible(false);
@@ -177,6 +182,7 @@ void frmNotePad::buildMenus()
 
     mnuSearch = addMenu(this, m_menus, QStringLiteral("mnuSearch"), tr("&Search"));
     mnuSFind = addItem(mnuSearch, QStringLiteral("mnuSFind"), tr("&Find"));
+    mnuSFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     mnuSFindNext = addItem(mnuSearch, QStringLiteral("mnuSFindNext"), tr("Find &Next"));
     mnuSFindNext->setShortcut(QKeySequence(Qt::Key_F3));
 

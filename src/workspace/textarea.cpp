@@ -55,6 +55,9 @@ TextArea::TextArea(QWidget *parent)
     setFont(font);
 
     unbindClipboardKeys();
+    // Ctrl+Shift+Z redoes as well as Ctrl+Y, as in most desktop programs.
+    if (QsciCommand *redo = standardCommands()->find(QsciCommand::Redo))
+        redo->setAlternateKey((Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toCombined());
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
             [this](int position, int type, const char *text, int length) { followChange(position, type, text, length); });
     // Per document: after the document is in place.

@@ -473,3 +473,81 @@ def hand_over_unanswered(s):
     launched_and_ended(s, after)
     expect_captions(s, ["Untitled", after.upper()])
     check(second.poll() is None, "the second copy ended")
+
+
+@scenario
+def command_line_names(s):
+    """Names after "--" are files even when they are Qt's options; a name that is not UTF-8 is
+    told as such, and the files around it still open."""
+    names = ["-reverse", "-style", "fusion", "-display", "x.txt"]
+    for name in names:
+        with open(os.path.join(s.root, name), "wb") as f:
+            f.write(name.encode())
+    with open(os.path.join(s.root.encode(), b"caf\xe9.txt"), "wb") as f:
+        f.write(b"latin")
+    s.start("--", "-reverse", "-style", "fusion", b"caf\xe9.txt", "-display", "x.txt")
+    box, text = s.message_box()
+    check(text == "The name is not valid UTF-8; rename the file to open it.", f"message: {text!r}")
+    s.keys("Return")
+    expect_captions(s, [os.path.join(s.root, name).upper() for name in names])
+    for name in names:
+        wait_until(lambda: s.text_of(os.path.join(s.root, name).upper()) == name, what=f"the text of {name}")
+
+
+@scenario
+def desktop_habits(s):
+    """The Save dialog starts in the folder the program was started in; Save As asks before it
+    replaces a file, and No leaves it as it was; the keys of the File and Search menus."""
+    existing = os.path.join(s.root, "kept.txt")
+    with open(existing, "wb") as f:
+        f.write(b"old\n")
+    s.start()
+    expect_captions(s, ["Untitled"])
+    s.focus()
+    s.type("mine")
+
+    # Ctrl+S on an untitled document: a bare name lands in the start folder.
+    s.keys("ctrl+s")
+    s.answer_file_dialog("Save As", "mynotes")
+    saved = os.path.join(s.root, "mynotes.TXT")
+    wait_until(lambda: os.path.exists(saved) and read_bytes(saved) == b"mine\r\n", what="mynotes.TXT saved")
+
+    # Ctrl+Shift+S over an existing file: No returns to the dialog, Yes replaces.
+    s.keys("ctrl+shift+s", title=FRAME_TITLE)
+    s.dialog("Save As", role="dialog")
+    s.keys("ctrl+a")
+    s.type("kept.txt")
+    s.keys("Return")
+    box, text = s.message_box()
+    check(text == f"{existing} already exists. Do you want to replace it?", f"question: {text!r}")
+    s.keys("alt+n")
+    wait_until(lambda: not s.find_all(s.app, "alert"), what="the question to close")
+    s.dialog("Save As", role="dialog")
+    check(read_bytes(existing) == b"old\n", "No wrote the file")
+    s.keys("Return")
+    box, text = s.message_box()
+    s.keys("alt+y")
+    s.no_dialog("Save As")
+    wait_until(lambda: read_bytes(existing) == b"mine\r\n", what="kept.txt replaced")
+    expect_captions(s, [existing.upper()])
+
+    # Ctrl+S to its own path asks nothing.
+    s.type("!", title=FRAME_TITLE)
+    wait_until(lambda: "!" in s.text_of(existing.upper()), what="the typed mark")
+    s.keys("ctrl+s")
+    wait_until(lambda: read_bytes(existing) == s.text_of(existing.upper()).encode() + b"\r\n",
+               what="Save without a question")
+    check(not s.find_all(s.app, "alert"), "Save to the own path asked")
+
+    s.keys("ctrl+n")
+    expect_captions(s, [existing.upper(), "Untitled:2"])
+    s.keys("ctrl+f")
+    s.dialog("Find")
+    s.keys("Escape")
+    s.no_dialog("Find")
+    s.keys("ctrl+o", title=FRAME_TITLE)
+    s.dialog("Open", role="dialog")
+    s.keys("Escape")
+    s.no_dialog("Open")
+    s.keys("ctrl+q", title=FRAME_TITLE)
+    s.wait_exit()

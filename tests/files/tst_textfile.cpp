@@ -232,6 +232,8 @@ private slots:
     void loadAndWriteBack_data();
     void loadAndWriteBack();
     void writeEmptyDocument();
+    void writeFinalLineBreak_data();
+    void writeFinalLineBreak();
     void writeTouchesOnlyItsDocument();
     void loadRefused_data();
     void loadRefused();
@@ -296,18 +298,22 @@ void TextFileTest::verifyFailedWrite(frmNotePad *document, const QString &captio
 void TextFileTest::loadAndWriteBack_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("last line ends with CR LF") << QByteArray("first\r\nsecond\r\n");
-    QTest::newRow("no final line break") << QByteArray("no break at the end");
-    QTest::newRow("every byte value, mixed line ends") << allByteValues();
-    QTest::newRow("the longest line that can be laid out")
-        << "short\r\n" + QByteArray(textlayout::kLongestLine, '\0') + "\r\nshort";
-    QTest::newRow("the longest line, read in two pieces") << lineAcrossFirstMiB(textlayout::kLongestLine);
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("empty") << QByteArray() << QByteArray("\r\n");
+    const QByteArray endsWithBreak("first\r\nsecond\r\n");
+    QTest::newRow("last line ends with CR LF") << endsWithBreak << endsWithBreak;
+    QTest::newRow("no final line break") << QByteArray("no break at the end") << QByteArray("no break at the end\r\n");
+    QTest::newRow("every byte value, mixed line ends") << allByteValues() << allByteValues();
+    const QByteArray longest = "short\r\n" + QByteArray(textlayout::kLongestLine, '\0') + "\r\nshort";
+    QTest::newRow("the longest line that can be laid out") << longest << longest + "\r\n";
+    const QByteArray acrossMiB = lineAcrossFirstMiB(textlayout::kLongestLine);
+    QTest::newRow("the longest line, read in two pieces") << acrossMiB << acrossMiB + "\r\n";
 }
 
 void TextFileTest::loadAndWriteBack()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, saved);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Mixed Case.txt"));
     writeBytes(path, bytes);
@@ -328,12 +334,12 @@ void TextFileTest::loadAndWriteBack()
     QVERIFY(editor->platform.waitCalls > 0);
     QCOMPARE(editor->platform.waitDepth, 0);
 
-    // Saved unchanged, the file gains one CR LF; a second round gains another.
+    // Saved unchanged, only a text without a final line break gains one; a second round adds nothing.
     files::WriteDocument(window, path);
-    QCOMPARE(readBytes(path), bytes + "\r\n");
+    QCOMPARE(readBytes(path), saved);
     files::LoadDocument(path);
     files::WriteDocument(editor->window(3), path);
-    QCOMPARE(readBytes(path), bytes + "\r\n\r\n");
+    QCOMPARE(readBytes(path), saved);
     QVERIFY(editor->platform.messages.isEmpty());
     QVERIFY(!QFileInfo::exists(path.toUpper()));
 }
@@ -360,6 +366,32 @@ void TextFileTest::writeEmptyDocument()
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
     QCOMPARE(info.st_mode & 07777, 0666 & ~mask);
+}
+
+void TextFileTest::writeFinalLineBreak_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("none") << QByteArray("last") << QByteArray("last\r\n");
+    QTest::newRow("CR LF") << QByteArray("last\r\n") << QByteArray("last\r\n");
+    QTest::newRow("LF") << QByteArray("line one\nline two\n") << QByteArray("line one\nline two\n");
+    QTest::newRow("CR") << QByteArray("last\r") << QByteArray("last\r");
+    QTest::newRow("LF CR") << QByteArray("last\n\r") << QByteArray("last\n\r");
+    QTest::newRow("empty") << QByteArray() << QByteArray("\r\n");
+}
+
+void TextFileTest::writeFinalLineBreak()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ending.txt"));
+    frmNotePad *document = documentWith(text);
+
+    QCOMPARE(files::WriteDocument(document, path), files::WriteResult::Written);
+
+    QCOMPARE(readBytes(path), written);
+    QVERIFY(editor->platform.messages.isEmpty());
 }
 
 void TextFileTest::writeTouchesOnlyItsDocument()

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -24,6 +25,9 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+
+#include <unistd.h>
 
 using platform::FileDialogVariant;
 
@@ -89,19 +93,25 @@ private slots:
     void dialogFiltersListCaseInsensitively();
     void dialogNames_data();
     void dialogNames();
-    void dialogStartsInCurrentFolderWithGivenName();
+    void dialogStartsInLastFolderChosenFrom();
+    void startFolder_data();
+    void startFolder();
+    void saveAsksBeforeReplacing_data();
+    void saveAsksBeforeReplacing();
+    void messageBoxBelongsToTheFrame();
     void waitCursorComesBackAfterNesting();
     void clipboardOffX11_data();
     void clipboardOffX11();
 
 private:
-    platform::QtServices qt;
+    std::optional<platform::QtServices> qt;
     std::optional<QTemporaryDir> dir;
     QString savedCurrent;
 };
 
 void QtServicesTest::init()
 {
+    qt.emplace();
     dir.emplace();
     savedCurrent = QDir::currentPath();
     QDir::setCurrent(dir->path());
@@ -116,6 +126,7 @@ void QtServicesTest::cleanup()
 {
     QDir::setCurrent(savedCurrent);
     dir.reset();
+    qt.reset();
 }
 
 void QtServicesTest::messageBox_data()
@@ -161,7 +172,7 @@ void QtServicesTest::messageBox()
         }
     });
 
-    const int answer = qt.messageBox(QStringLiteral("First line\n\rsecond line\r\nthird"), style,
+    const int answer = qt->messageBox(QStringLiteral("First line\n\rsecond line\r\nthird"), style,
                                      QStringLiteral("Title"));
 
     QCOMPARE(answer, result);
@@ -189,7 +200,7 @@ void QtServicesTest::dialogFiltersListCaseInsensitively()
         QTest::keyClick(nameBox(dialog), Qt::Key_Escape);
     });
 
-    QCOMPARE(qt.fileDialog(FileDialogVariant::Open, QString()), std::nullopt);
+    QCOMPARE(qt->fileDialog(FileDialogVariant::Open, QString()), std::nullopt);
 
     QCOMPARE(filters, (QStringList{QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*.*)")}));
     QCOMPARE(textFiles, (QStringList{"a.txt", "B.TXT", "sub"}));
@@ -208,7 +219,6 @@ void QtServicesTest::dialogNames_data()
     QTest::newRow("Open, missing name with extension") << FileDialogVariant::Open << "gone.txt" << "gone.txt";
     QTest::newRow("Save, new name gets .TXT") << FileDialogVariant::Save << "story" << "story.TXT";
     QTest::newRow("Save, existing name without a dot") << FileDialogVariant::Save << "noext" << "noext.TXT";
-    QTest::newRow("Save over an existing file, no question") << FileDialogVariant::Save << "a.txt" << "a.txt";
 }
 
 void QtServicesTest::dialogNames()
@@ -219,25 +229,14 @@ void QtServicesTest::dialogNames()
 
     whenShown<QFileDialog>([&](QFileDialog *dialog) { typeName(dialog, typed); });
 
-    const std::optional<QString> path = qt.fileDialog(variant, QString());
+    const std::optional<QString> path = qt->fileDialog(variant, QString());
     QVERIFY(path);
     QCOMPARE(*path, dir->filePath(chosen));
 }
 
-void QtServicesTest::dialogStartsInCurrentFolderWithGivenName()
+void QtServicesTest::dialogStartsInLastFolderChosenFrom()
 {
-    // First showing: walk into a subfolder and choose there.
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
-        typeName(dialog, QStringLiteral("sub"));
-        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir->filePath("sub")).canonicalPath());
-        typeName(dialog, QStringLiteral("x.txt"));
-    });
-    QCOMPARE(qt.fileDialog(FileDialogVariant::Save, QStringLiteral("Untitled.txt")),
-             std::optional<QString>(dir->filePath(QStringLiteral("sub/x.txt"))));
-
-    // The next starts in the current folder again, with the name it is given, or none.
-    const QList<QString> initialNames{QStringLiteral("Untitled.txt"), QString()};
-    for (const QString &initial : initialNames) {
+    const auto shownFolder = [this](const QString &initial) {
         QString folder;
         QString shownName = QStringLiteral("<not shown>");
         whenShown<QFileDialog>([&](QFileDialog *dialog) {
@@ -245,10 +244,141 @@ void QtServicesTest::dialogStartsInCurrentFolderWithGivenName()
             shownName = nameBox(dialog)->text();
             QTest::keyClick(nameBox(dialog), Qt::Key_Escape);
         });
-        QCOMPARE(qt.fileDialog(FileDialogVariant::Save, initial), std::nullopt);
-        QCOMPARE(folder, QDir(dir->path()).canonicalPath());
-        QCOMPARE(shownName, initial);
+        const std::optional<QString> chosen = qt->fileDialog(FileDialogVariant::Save, initial);
+        return std::pair(chosen ? *chosen : folder, shownName);
+    };
+
+    // At first in the folder the program runs in, with the name it is given, or none.
+    QCOMPARE(shownFolder(QStringLiteral("Untitled.txt")),
+             std::pair(QDir(dir->path()).canonicalPath(), QStringLiteral("Untitled.txt")));
+    QCOMPARE(shownFolder(QString()), std::pair(QDir(dir->path()).canonicalPath(), QString()));
+
+    // Walk into a subfolder and choose there: the next showing starts in it, as does one after
+    // a cancel.
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        typeName(dialog, QStringLiteral("sub"));
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir->filePath("sub")).canonicalPath());
+        typeName(dialog, QStringLiteral("x.txt"));
+    });
+    QCOMPARE(qt->fileDialog(FileDialogVariant::Save, QStringLiteral("Untitled.txt")),
+             std::optional<QString>(dir->filePath(QStringLiteral("sub/x.txt"))));
+    const QString sub = QDir(dir->filePath(QStringLiteral("sub"))).canonicalPath();
+    QCOMPARE(shownFolder(QString()).first, sub);
+    QCOMPARE(shownFolder(QString()).first, sub);
+
+    // A bare name typed there lands there, with the default extension.
+    whenShown<QFileDialog>([&](QFileDialog *dialog) { typeName(dialog, QStringLiteral("notes")); });
+    QCOMPARE(qt->fileDialog(FileDialogVariant::Save, QString()),
+             std::optional<QString>(dir->filePath(QStringLiteral("sub/notes.TXT"))));
+}
+
+void QtServicesTest::startFolder_data()
+{
+    QTest::addColumn<QString>("startedIn"); // a folder under the test's own, or "/"
+    QTest::addColumn<bool>("home");
+    QTest::newRow("the program's folder") << "program" << true;
+    QTest::newRow("the root") << "/" << true;
+    QTest::newRow("a folder the user cannot write") << "locked" << true;
+    QTest::newRow("an ordinary folder") << "documents" << false;
+}
+
+void QtServicesTest::startFolder()
+{
+    QFETCH(QString, startedIn);
+    QFETCH(bool, home);
+    QDir base(dir->path());
+    for (const char *name : {"program", "locked", "documents", "home"})
+        QVERIFY(base.mkdir(QLatin1String(name)));
+    QVERIFY(QFile::setPermissions(dir->path(), QFile::Permissions(0x7755)));
+    QVERIFY(QFile::setPermissions(dir->filePath("documents"), QFile::Permissions(0x7777)));
+    QVERIFY(QFile::setPermissions(dir->filePath("locked"), QFile::Permissions(0x5555)));
+    const QString folder = startedIn == QLatin1String("/") ? startedIn : dir->filePath(startedIn);
+    const QString homeFolder = dir->filePath(QStringLiteral("home"));
+
+    // Root may write anywhere: ask as an ordinary user would.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot)
+        QCOMPARE(::seteuid(65534), 0);
+    const QString chosen = platform::StartFolder(folder, dir->filePath(QStringLiteral("program")), homeFolder);
+    if (asRoot)
+        QCOMPARE(::seteuid(0), 0);
+
+    QCOMPARE(chosen, home ? homeFolder : folder);
+}
+
+void QtServicesTest::saveAsksBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("answer"); // the button or key pressed in the question; empty: none asked
+    QTest::addColumn<QString>("chosen"); // relative to the folder; empty when the dialog is cancelled
+
+    QTest::newRow("existing file, Yes") << "a.txt" << "Yes" << "a.txt";
+    QTest::newRow("existing file, No returns to the dialog") << "a.txt" << "No" << "";
+    QTest::newRow("existing file, Escape is No") << "B.TXT" << "Escape" << "";
+    QTest::newRow("a.TXT is new beside a.txt, no question") << "a" << "" << "a.TXT";
+    QTest::newRow("new name, no question") << "fresh.txt" << "" << "fresh.txt";
+}
+
+void QtServicesTest::saveAsksBeforeReplacing()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    QFETCH(QString, chosen);
+
+    QString asked;
+    bool askedOverDialog = false;
+    bool dialogStayed = false;
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        if (!answer.isEmpty()) {
+            whenShown<QMessageBox>([&](QMessageBox *box) {
+                asked = box->text();
+                askedOverDialog = box->parentWidget() == dialog;
+                if (answer == QLatin1String("Escape"))
+                    QTest::keyClick(box, Qt::Key_Escape);
+                else
+                    box->button(answer == QLatin1String("Yes") ? QMessageBox::Yes : QMessageBox::No)->click();
+            });
+        }
+        typeName(dialog, typed);
+        dialogStayed = dialog->isVisible();
+        if (dialogStayed)
+            QTest::keyClick(nameBox(dialog), Qt::Key_Escape);
+    });
+
+    const std::optional<QString> path = qt->fileDialog(FileDialogVariant::Save, QString());
+
+    QCOMPARE(path, chosen.isEmpty() ? std::nullopt : std::optional<QString>(dir->filePath(chosen)));
+    QCOMPARE(dialogStayed, chosen.isEmpty());
+    if (answer.isEmpty()) {
+        QCOMPARE(asked, QString());
+    } else {
+        QCOMPARE(asked, dir->filePath(typed) + QStringLiteral(" already exists. Do you want to replace it?"));
+        QVERIFY(askedOverDialog);
     }
+    QCOMPARE(readBytes(dir->filePath(QStringLiteral("a.txt"))), QByteArray("a"));
+}
+
+void QtServicesTest::messageBoxBelongsToTheFrame()
+{
+    QMainWindow frame;
+    frame.show();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+
+    QWidget *owner = nullptr;
+    bool modal = false;
+    whenShown<QMessageBox>([&](QMessageBox *box) {
+        owner = box->parentWidget();
+        modal = box->isModal();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QCOMPARE(qt->messageBox(QStringLiteral("Over the frame"), platform::kOkOnly, QStringLiteral("Title")),
+             platform::kResultOk);
+
+    QCOMPARE(owner, &frame);
+    QVERIFY(modal);
 }
 
 void QtServicesTest::waitCursorComesBackAfterNesting()
@@ -273,7 +403,7 @@ void QtServicesTest::waitCursorComesBackAfterNesting()
     // An end without a start leaves alone a cursor that someone else set.
     QGuiApplication::setOverrideCursor(Qt::IBeamCursor);
     const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    qt.setWaitCursor(false);
+    qt->setWaitCursor(false);
     QCOMPARE(shape(), Qt::IBeamCursor);
 }
 
@@ -303,10 +433,10 @@ void QtServicesTest::clipboardOffX11()
         image.fill(Qt::red);
         clipboard->setImage(image);
     } else {
-        qt.setClipboardText(text);
+        qt->setClipboardText(text);
     }
 
-    const std::optional<QString> read = qt.clipboardText();
+    const std::optional<QString> read = qt->clipboardText();
     QVERIFY(read.has_value());
     QCOMPARE(*read, text);
 }

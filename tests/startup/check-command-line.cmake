@@ -27,3 +27,9 @@ run_program(2 "^$" "Unknown option 'bogus'\\.\nUsage: [^\n]*zelvet-text " notes.
 set(PLATFORM "")
 run_program(0 "^Zelvet Text v1\\.0\n$" "" --version)
 run_program(0 "^Usage: [^\n]*zelvet-text \\[options\\] \\[FILE\\.\\.\\.\\]\n" "" --help)
+
+# Without a display a wrong option still gets the usage; anything else says what is missing
+# instead of aborting, also for names after "--" that look like Qt's options.
+run_program(2 "^$" "Unknown option 'bogus'\\.\nUsage: [^\n]*zelvet-text " notes.txt --bogus)
+run_program(1 "^$" "^Zelvet Text needs a graphical session" notes.txt)
+run_program(1 "^$" "^Zelvet Text needs a graphical session" -- -display x.txt)

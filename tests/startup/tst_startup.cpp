@@ -206,7 +206,8 @@ void TestStartup::namedFilesOpen()
 
     QVERIFY(QDir::setCurrent(m_files.path()));
     editor->start(expand(names));
-    QCOMPARE(QDir::currentPath(), QCoreApplication::applicationDirPath());
+    // Start-up stays in the folder it was started in.
+    QCOMPARE(QDir::currentPath(), m_files.path());
 
     QStringList shown;
     for (frmNotePad *window : editor->frame()->documentWindows()) {

@@ -86,6 +86,8 @@ private slots:
     void menuBarFollowsDocuments();
     void menuBarShowsActiveWindowsMenus();
     void inactiveShortcutsNeverFire();
+    void keysReachTheirItems_data();
+    void keysReachTheirItems();
     void changeRule_data();
     void changeRule();
     void newWindowsCascadeAtDesignSize();
@@ -204,6 +206,63 @@ void TestFrame::inactiveShortcutsNeverFire()
     QTest::keyClick(first->Text1, Qt::Key_F3);
     QCOMPARE(firstF3.size(), 1);
     QCOMPARE(secondF3.size(), 1);
+}
+
+void TestFrame::keysReachTheirItems_data()
+{
+    QTest::addColumn<bool>("frameMenu");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("document New") << false << "mnuFNew" << "&New" << "Ctrl+N";
+    QTest::newRow("document Open") << false << "mnuFOpen" << "&Open..." << "Ctrl+O";
+    QTest::newRow("document Save") << false << "mnuFSave" << "&Save" << "Ctrl+S";
+    QTest::newRow("document Save As") << false << "mnuFSaveAs" << "Save &As..." << "Ctrl+Shift+S";
+    QTest::newRow("document Exit") << false << "mnuFExit" << "E&xit" << "Ctrl+Q";
+    QTest::newRow("document Find") << false << "mnuSFind" << "&Find" << "Ctrl+F";
+    QTest::newRow("frame New") << true << "mnuFNew" << "&New" << "Ctrl+N";
+    QTest::newRow("frame Open") << true << "mnuFOpen" << "&Open" << "Ctrl+O";
+    QTest::newRow("frame Exit") << true << "mnuFExit" << "E&xit" << "Ctrl+Q";
+}
+
+void TestFrame::keysReachTheirItems()
+{
+    QFETCH(bool, frameMenu);
+    QFETCH(QString, item);
+    QFETCH(QString, caption);
+    QFETCH(QString, key);
+    frmMDI *frame = editor->frame();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    frmNotePad *document = editor->window(1);
+
+    QAction *action = nullptr;
+    for (QMenu *menu : frameMenu ? QList<QMenu *>{frame->mnuFile} : document->menus()) {
+        if (!action)
+            action = menu->findChild<QAction *>(item);
+    }
+    QVERIFY(action);
+    QCOMPARE(action->text(), caption);
+    QCOMPARE(action->shortcut(), QKeySequence(key));
+
+    QWidget *target = document->Text1;
+    if (frameMenu) {
+        QVERIFY(document->close());
+        target = frame;
+    }
+    QSignalSpy chosen(action, &QAction::triggered);
+    // While a document's menus are in the bar, the frame's own items stay silent.
+    QList<std::shared_ptr<QSignalSpy>> frameItems;
+    for (QAction *own : {frame->mnuFNew, frame->mnuFOpen, frame->mnuFExit})
+        frameItems.append(std::make_shared<QSignalSpy>(own, &QAction::triggered));
+
+    QTest::keySequence(target, QKeySequence(key));
+
+    QCOMPARE(chosen.size(), 1);
+    if (!frameMenu) {
+        for (const auto &silent : frameItems)
+            QCOMPARE(silent->size(), 0);
+    }
 }
 
 void TestFrame::changeRule_data()

@@ -60,6 +60,8 @@ private slots:
     void clipboardPaths_data();
     void clipboardPaths();
     void onePlainSelectionOnly();
+    void redoKeys_data();
+    void redoKeys();
     void latin1Conversion_data();
     void latin1Conversion();
 
@@ -348,6 +350,28 @@ void TestTextArea::clipboardPaths()
     }
 }
 
+void TestTextArea::redoKeys_data()
+{
+    QTest::addColumn<QKeySequence>("redo");
+    QTest::newRow("Ctrl+Y") << QKeySequence(QStringLiteral("Ctrl+Y"));
+    QTest::newRow("Ctrl+Shift+Z") << QKeySequence(QStringLiteral("Ctrl+Shift+Z"));
+}
+
+void TestTextArea::redoKeys()
+{
+    QFETCH(QKeySequence, redo);
+    TextArea text;
+    text.setText("kept");
+    text.setSelStart(4);
+    QTest::keyClicks(&text, " typed");
+    QCOMPARE(text.text(), QByteArray("kept typed"));
+
+    QTest::keyClick(&text, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text.text(), QByteArray("kept"));
+    QTest::keySequence(&text, redo);
+    QCOMPARE(text.text(), QByteArray("kept typed"));
+}
+
 void TestTextArea::onePlainSelectionOnly()
 {
     TextArea text;
@@ -591,20 +615,24 @@ void TestTextArea::newTextAreaHoldsUtf8()
     QCOMPARE(text.length(), 1);
 }
 
-// Rows: a file's bytes, then the encoding it opens in and its length in characters. Saved
-// unchanged, every file comes back byte for byte, followed by CR LF.
+// Rows: a file's bytes, then the encoding it opens in, its length in characters and what a save
+// adds after it. Saved unchanged, every file comes back byte for byte, with CR LF after a text
+// that does not end with a line break.
 void TestTextArea::loadedFilesSaveByteForByte_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("utf8");
     QTest::addColumn<int>("characters");
+    QTest::addColumn<QByteArray>("added");
 
-    QTest::newRow("empty") << QByteArray() << true << 0;
-    QTest::newRow("ASCII") << QByteArray("one\r\ntwo\n") << true << 9;
-    QTest::newRow("UTF-8") << utf8(U"caf\u00e9\r\n\u201cquoted\u201d \U0001F600\r\n") << true << 18;
-    QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xef\xbb\xbf") + utf8(U"\u00e9t\u00e9") << true << 4;
-    QTest::newRow("Latin-1") << QByteArray("caf\xe9\r\n\xff\x80\0", 9) << false << 9;
-    QTest::newRow("UTF-8 with one bad byte") << utf8(U"caf\u00e9 ") + "\xe9" << false << 7;
+    const QByteArray crLf("\r\n");
+    QTest::newRow("empty") << QByteArray() << true << 0 << crLf;
+    QTest::newRow("ASCII") << QByteArray("one\r\ntwo\n") << true << 9 << QByteArray();
+    QTest::newRow("UTF-8") << utf8(U"caf\u00e9\r\n\u201cquoted\u201d \U0001F600\r\n") << true << 18 << QByteArray();
+    QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xef\xbb\xbf") + utf8(U"\u00e9t\u00e9") << true << 4
+                                                  << crLf;
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9\r\n\xff\x80\0", 9) << false << 9 << crLf;
+    QTest::newRow("UTF-8 with one bad byte") << utf8(U"caf\u00e9 ") + "\xe9" << false << 7 << crLf;
 }
 
 void TestTextArea::loadedFilesSaveByteForByte()
@@ -612,6 +640,7 @@ void TestTextArea::loadedFilesSaveByteForByte()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, utf8);
     QFETCH(int, characters);
+    QFETCH(QByteArray, added);
 
     EditorFixture editor;
     QTemporaryDir folder;
@@ -626,7 +655,7 @@ void TestTextArea::loadedFilesSaveByteForByte()
     QCOMPARE(window->Text1->length(), characters);
 
     files::WriteDocument(window, path);
-    QCOMPARE(readBytes(path), bytes + "\r\n");
+    QCOMPARE(readBytes(path), bytes + added);
 }
 
 // A text of several hundred KiB edited at random through the widget (small and large
