@@ -489,7 +489,7 @@ int firstKeys(const QString &path, bool atEnd)
 }
 
 // From the end of the load's first paint, the time until the process has used no CPU for a whole
-// second (at most 1 ms of it), sampled every 20 ms; -1 when that does not come within a minute.
+// second (at most 10 ms of it: the caret still blinks), sampled every 20 ms; -1 when that does not come within a minute.
 int idleAfterLoad(const QString &path)
 {
     EditorFixture editor;
@@ -510,7 +510,7 @@ int idleAfterLoad(const QString &path)
         // The earliest sample a second before this one, and whether the CPU stayed still since.
         for (const Sample &start : samples) {
             if (samples.back().ms - start.ms >= 1000 && samples.back().ms - start.ms < 1040) {
-                if (samples.back().cpu - start.cpu <= 1000000)
+                if (samples.back().cpu - start.cpu <= 10000000)
                     idleFrom = start.ms - shownMs;
                 break;
             }
