@@ -9,6 +9,9 @@
 //   bench_large timings DIR     everything else, with scratch files in DIR
 //   bench_large timings DIR paste   only the 50 MB load and the paste of the same text
 //   bench_large timings DIR floor   only the bare widget's cost for one long line
+//   bench_large firstkey FILE [end]  the first keys typed after a load (after Ctrl+End), and the
+//                               resident growth after 100 of them; a fresh process for each
+//   bench_large idle FILE       how long after a load the process stops using the CPU
 #include "editorfixture.h"
 #include "prose.h"
 
@@ -38,6 +41,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -435,6 +439,88 @@ int residentGrowth(const QStringList &paths)
     return 0;
 }
 
+qint64 cpuNanoseconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return qint64(used.tv_sec) * 1000000000 + used.tv_nsec;
+}
+
+void showLoaded(EditorFixture &editor, const QString &path)
+{
+    closeAll(editor);
+    startPoolThreads();
+    files::LoadDocument(path);
+    QElapsedTimer timer;
+    timer.start();
+    untilPainted(*area(), timer, 10000);
+}
+
+// The edits only a document's first change pays for show in its first key, not in the median;
+// so each run is a fresh process, and the keys are timed one by one from the first.
+int firstKeys(const QString &path, bool atEnd)
+{
+    EditorFixture editor;
+    const qint64 before = residentBytes();
+    const double size = double(QFileInfo(path).size());
+    showLoaded(editor, path);
+    if (atEnd)
+        pressAndPaint(Qt::Key_End, Qt::ControlModifier);
+    const qint64 loaded = residentBytes();
+    std::vector<double> keys;
+    constexpr int kTyped = 100;
+    qint64 firstKeyGrowth = 0;
+    for (int i = 0; i < kTyped; ++i) {
+        keys.push_back(pressAndPaint(Qt::Key_X).firstPaint);
+        if (i == 0)
+            firstKeyGrowth = residentBytes() - loaded;
+    }
+    const qint64 typed = residentBytes();
+    const bool whole = area()->length() == int(size) + kTyped;
+    const double firstEnter = pressAndPaint(Qt::Key_Return).firstPaint;
+    std::vector<double> sorted(keys.begin() + 1, keys.end());
+    std::sort(sorted.begin(), sorted.end());
+    report({{"section", "firstkey"}, {"state", atEnd ? "after Ctrl+End" : "just loaded"}, {"bytes", size},
+            {"first_ms", keys[0]}, {"second_ms", keys[1]}, {"rest_median_ms", sorted[sorted.size() / 2]},
+            {"rest_max_ms", sorted.back()}, {"first_enter_ms", firstEnter}, {"loaded_x", double(loaded - before) / size},
+            {"typed_x", double(typed - before) / size}, {"first_key_growth_bytes", double(firstKeyGrowth)},
+            {"typed", whole}});
+    return 0;
+}
+
+// From the end of the load's first paint, the time until the process has used no CPU for a whole
+// second (at most 10 ms of it: the caret still blinks), sampled every 20 ms; -1 when that does not come within a minute.
+int idleAfterLoad(const QString &path)
+{
+    EditorFixture editor;
+    QElapsedTimer timer;
+    timer.start();
+    showLoaded(editor, path);
+    const double shownMs = msSince(timer);
+    struct Sample
+    {
+        double ms;
+        qint64 cpu;
+    };
+    std::vector<Sample> samples{{msSince(timer), cpuNanoseconds()}};
+    double idleFrom = -1;
+    while (idleFrom < 0 && msSince(timer) < shownMs + 60000) {
+        QTest::qWait(20);
+        samples.push_back({msSince(timer), cpuNanoseconds()});
+        // The earliest sample a second before this one, and whether the CPU stayed still since.
+        for (const Sample &start : samples) {
+            if (samples.back().ms - start.ms >= 1000 && samples.back().ms - start.ms < 1040) {
+                if (samples.back().cpu - start.cpu <= 10000000)
+                    idleFrom = start.ms - shownMs;
+                break;
+            }
+        }
+    }
+    report({{"section", "idle"}, {"bytes", double(QFileInfo(path).size())}, {"shown_ms", shownMs},
+            {"idle_after_ms", idleFrom}, {"cpu_ms", double(samples.back().cpu - samples.front().cpu) / 1e6}});
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -445,6 +531,10 @@ int main(int argc, char **argv)
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() >= 2 && args[0] == QLatin1String("rss"))
         return residentGrowth(args.mid(1));
+    if ((args.size() == 2 || (args.size() == 3 && args[2] == QLatin1String("end"))) && args[0] == QLatin1String("firstkey"))
+        return firstKeys(args[1], args.size() == 3);
+    if (args.size() == 2 && args[0] == QLatin1String("idle"))
+        return idleAfterLoad(args[1]);
     if (args.size() == 2 && args[0] == QLatin1String("make")) {
         const QDir dir(args[1]);
         const QByteArray big = shortLines(kBig);

@@ -29,6 +29,7 @@ TextArea::TextArea(QWidget *parent)
     setEolVisibility(false);
     setWrapMode(QsciScintilla::WrapWord);
     textlayout::keepLayoutsOnScreenOnly(*this); // after setWrapMode, which asks for the whole cache
+    textlayout::keepBackgroundWrapShort(*this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     for (int margin = 0; margin < 5; ++margin)
@@ -197,7 +198,10 @@ void TextArea::setText(const QByteArray &bytes)
     if (m_encoding == TextEncoding::Latin1)
         m_index.clear();
     setUtf8(m_encoding == TextEncoding::Utf8);
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
+    // Room for typing beyond the text: a buffer allocated to its size is grown on the first key,
+    // a copy of the whole text and a sixth of it more (30 ms and 8 MB for 50 MB).
+    constexpr unsigned long kTypingRoom = 1024 * 1024;
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1 + kTypingRoom);
     SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
     SendScintilla(SCI_SETMODEVENTMASK, notices);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);

@@ -5,10 +5,13 @@
 #include <Qsci/qscicommandset.h>
 #include <Qsci/qsciscintilla.h>
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace textlayout {
 
@@ -48,6 +51,33 @@ void useStylelessDocument(QsciScintillaBase &area)
 void keepLayoutsOnScreenOnly(QsciScintillaBase &area)
 {
     area.SendScintilla(Sci::SCI_SETLAYOUTCACHE, long(Sci::SC_CACHE_PAGE));
+}
+
+void keepBackgroundWrapShort(QsciScintillaBase &area)
+{
+    // NOTE: the widget's idle work is a zero-interval QTimer of its inner Scintilla object, made
+    // when a wrap is first pending; wrapping is its only idle work here (no lexer, no idle
+    // styling). Stopped from outside, it stays stopped: the widget believes it still runs. The
+    // inner object has no parent; its direct pointer is that object, a QObject first.
+    const auto *inner = reinterpret_cast<QObject *>(area.SendScintilla(Sci::SCI_GETDIRECTPOINTER));
+    if (!inner || !inner->inherits("QsciScintillaQt"))
+        return;
+    const QList<QTimer *> timers = inner->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+    const auto idle = std::find_if(timers.cbegin(), timers.cend(), [](const QTimer *timer) { return timer->interval() == 0; });
+    if (idle == timers.cend())
+        return;
+    QTimer *timer = *idle;
+    // Steps follow each other at once; after a pause the widget has finished a run and begun another.
+    constexpr qint64 kPauseMs = 100;
+    auto run = std::make_shared<QElapsedTimer>();
+    auto step = std::make_shared<QElapsedTimer>();
+    QObject::connect(timer, &QTimer::timeout, &area, [timer, run, step] {
+        if (!step->isValid() || step->elapsed() > kPauseMs)
+            run->start();
+        step->start();
+        if (run->elapsed() >= kBackgroundWrapMs)
+            timer->stop();
+    });
 }
 
 qsizetype longestLine(std::string_view text)

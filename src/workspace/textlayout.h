@@ -28,6 +28,13 @@ void useStylelessDocument(QsciScintillaBase &area);
 // QsciScintilla::setWrapMode asks for the whole cache again, so this comes after it.
 void keepLayoutsOnScreenOnly(QsciScintillaBase &area);
 
+// The widget wraps the lines it shows as it paints them, and the rest in the background until
+// every line is wrapped: for a large text, a core busy for a minute that only the scroll bar's
+// exact size needs. A run of that background work stops after kBackgroundWrapMs; lines it has
+// not reached count one row each until they are shown. After the wrap mode is set.
+constexpr int kBackgroundWrapMs = 400;
+void keepBackgroundWrapShort(QsciScintillaBase &area);
+
 // The length of the longest line, counting CR and LF alike as line ends.
 qsizetype longestLine(std::string_view text);
 

@@ -83,6 +83,10 @@ private slots:
     void typedText();
     void setSelTextKeepsUtf8WellFormed();
     void documentHasNoStyleBytes();
+    void loadedTextHasRoomForTyping_data();
+    void loadedTextHasRoomForTyping();
+    void backgroundWrapStops_data();
+    void backgroundWrapStops();
     void longestLine_data();
     void longestLine();
     void pasteThatMakesALineTooLong_data();
@@ -893,6 +897,77 @@ void TestTextArea::documentHasNoStyleBytes()
     QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_GETLAYOUTCACHE), long(QsciScintillaBase::SC_CACHE_PAGE));
     QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_GETEOLMODE), long(QsciScintillaBase::SC_EOL_CRLF));
     QCOMPARE(text.text(), QByteArray("plain"));
+}
+
+// The widget's text buffer stays where it is while keys are typed: grown, it would be copied whole
+// on the first key, a stall and a sixth of the text more in memory for a large file.
+void TestTextArea::loadedTextHasRoomForTyping_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("typed");
+
+    const QByteArray lines = QByteArray("lorem ipsum\r\n").repeated(4000);
+    QTest::newRow("at the start") << lines << 0 << QStringLiteral("x");
+    QTest::newRow("at the end") << lines << int(lines.size()) << QStringLiteral("x");
+    QTest::newRow("in the middle, a word and lines") << lines << 30001 << QStringLiteral("word\rand more\r");
+    QTest::newRow("one line") << QByteArray("a") << 1 << QStringLiteral("x");
+    QTest::newRow("a hundred keys") << lines << 7 << QString(100, QLatin1Char('y'));
+}
+
+void TestTextArea::loadedTextHasRoomForTyping()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, caret);
+    QFETCH(QString, typed);
+
+    TextArea area;
+    area.setText(text);
+    // The start of the text as it went in; the whole text read at once also takes room, for a NUL
+    // after it.
+    const long before = area.SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, 0UL, long(text.size()));
+    const auto buffer = [&area] { return area.SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER); };
+    QCOMPARE(buffer(), before);
+    area.setSelStart(caret);
+    QTest::keyClicks(&area, typed);
+    QCOMPARE(area.length(), int(text.size()) + int(typed.size()) + int(typed.count(QLatin1Char('\r'))));
+    QCOMPARE(buffer(), before);
+}
+
+// Rows: how many lines of 150 bytes, each two or more rows at this width, and whether the
+// background wrap reaches the last one before it stops.
+void TestTextArea::backgroundWrapStops_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("wrappedWhole");
+    QTest::newRow("small text, wrapped whole") << 200 << true;
+    QTest::newRow("large text, only the start") << 40000 << false;
+}
+
+void TestTextArea::backgroundWrapStops()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, wrappedWhole);
+    TextArea text;
+    text.resize(300, 200);
+    text.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&text));
+    text.setText(QByteArray(QByteArray("wrapped words ").repeated(10) + QByteArray("to fill\r\n")).repeated(lines));
+    // The widget's idle work is the one timer of its inner object.
+    const auto *inner = reinterpret_cast<QObject *>(text.SendScintilla(QsciScintillaBase::SCI_GETDIRECTPOINTER));
+    const QList<QTimer *> timers = inner->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(timers.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!timers[0]->isActive(), 10000);
+    const auto rows = [&text](unsigned long line) {
+        return text.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line + 1)
+               - text.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line);
+    };
+    QVERIFY(rows(0) > 1);
+    QCOMPARE(rows(lines / 2) > 1, wrappedWhole);
+    QCOMPARE(rows(lines - 1) > 1, wrappedWhole);
+    // What comes on screen is still wrapped as it is painted.
+    QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
+    QTRY_VERIFY(rows(lines - 1) > 1);
 }
 
 void TestTextArea::longestLine_data()
