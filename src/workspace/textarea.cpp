@@ -199,9 +199,10 @@ void TextArea::setText(const QByteArray &bytes)
         m_index.clear();
     setUtf8(m_encoding == TextEncoding::Utf8);
     // Room for typing beyond the text: a buffer allocated to its size is grown on the first key,
-    // a copy of the whole text and a sixth of it more (30 ms and 8 MB for 50 MB).
-    constexpr unsigned long kTypingRoom = 1024 * 1024;
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1 + kTypingRoom);
+    // a copy of the whole text and a sixth of it more (30 ms and 8 MB for 50 MB). The room is
+    // zero-filled, so resident: a sixteenth of the text, between 4 KiB and 1 MiB.
+    const unsigned long typingRoom = std::clamp<unsigned long>(bytes.size() / 16, 4096, 1024 * 1024);
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1 + typingRoom);
     SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
     SendScintilla(SCI_SETMODEVENTMASK, notices);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
