@@ -5,6 +5,7 @@ zelvet_build_packages=(cmake g++ qt6-base-dev libqscintilla2-qt6-dev libglib2.0-
 zelvet_test_packages=(xvfb xauth xdotool xclip dbus dbus-x11 at-spi2-core python3-pyatspi
                       desktop-file-utils appstream clang)
 zelvet_bench_packages=(libbenchmark-dev kwrite)
+zelvet_package_packages=(dpkg-dev debhelper lintian)
 
 ensure_packages() {
     local missing=() pkg
