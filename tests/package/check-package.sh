@@ -20,8 +20,9 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/zelvet-package-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# A build of its own in its own folder, so that neither scripts/package nor a parallel test meets it.
-DEB_BUILD_OPTIONS=nocheck ZELVET_PACKAGE_DIR="$work/build" ZELVET_JOBS=4 \
+# A build of its own in its own folder, so that neither scripts/package nor a parallel test meets
+# it; every core, since it is the longest test of the run.
+DEB_BUILD_OPTIONS=nocheck ZELVET_PACKAGE_DIR="$work/build" ZELVET_JOBS="$(nproc)" \
     "$source_dir/scripts/package"
 
 version=$(cd "$source_dir" && dpkg-parsechangelog -S Version)
