@@ -55,6 +55,7 @@ enum class Failure { FileTooLarge, RenameRefused };
 enum class Node { Device, Fifo, Socket, LinkToDevice };
 enum class ZeroSized { Small, LongerThanAnyFirstRead };
 enum class Saver { Us, Nobody };
+enum class Opened { File, LinkToVictim, LinkToOther };
 enum class Stale { File, Held, ShortName, LongName, OtherLetter, Folder, Link, OtherOwner, Fifo, PrivateCopy };
 
 // The file's mode and size each time the writer changed the mode of one of its temporaries.
@@ -219,6 +220,7 @@ Q_DECLARE_METATYPE(Failure)
 Q_DECLARE_METATYPE(Node)
 Q_DECLARE_METATYPE(ZeroSized)
 Q_DECLARE_METATYPE(Saver)
+Q_DECLARE_METATYPE(Opened)
 Q_DECLARE_METATYPE(Stale)
 
 class TextFileTest : public QObject
@@ -879,32 +881,52 @@ void TextFileTest::writeThroughLinkInSharedFolder()
 
 void TextFileTest::writeRefusesFileReplacedByLink_data()
 {
-    QTest::addColumn<bool>("openedThroughLink");
+    QTest::addColumn<Opened>("opened");
     QTest::addColumn<bool>("victimExists");
-    QTest::newRow("replaced by a link to another file") << false << true;
-    QTest::newRow("replaced by a link to a missing file") << false << false;
-    QTest::newRow("opened through a link, which stays") << true << true;
+    QTest::addColumn<bool>("replacedBehindLink"); // another program saved the link's file meanwhile
+    QTest::newRow("replaced by a link to another file") << Opened::File << true << false;
+    QTest::newRow("replaced by a link to a missing file") << Opened::File << false << false;
+    QTest::newRow("a link replaced by a link to another file") << Opened::LinkToOther << true << false;
+    QTest::newRow("opened through a link, which stays") << Opened::LinkToVictim << true << false;
+    QTest::newRow("opened through a link whose file another program replaced")
+        << Opened::LinkToVictim << true << true;
 }
 
 void TextFileTest::writeRefusesFileReplacedByLink()
 {
-    QFETCH(bool, openedThroughLink);
+    QFETCH(Opened, opened);
     QFETCH(bool, victimExists);
+    QFETCH(bool, replacedBehindLink);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("opened.txt"));
     const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    const QString other = dir.filePath(QStringLiteral("other.txt"));
     if (victimExists)
         writeBytes(victim, "victim");
-    if (openedThroughLink)
-        QVERIFY(QFile::link(victim, path));
-    else
+    switch (opened) {
+    case Opened::File:
         writeBytes(path, "opened");
+        break;
+    case Opened::LinkToVictim:
+        QVERIFY(QFile::link(victim, path));
+        break;
+    case Opened::LinkToOther:
+        writeBytes(other, "other");
+        QVERIFY(QFile::link(other, path));
+        break;
+    }
     files::LoadDocument(path);
     frmNotePad *document = editor->window(2);
     QVERIFY(document);
     document->Text1->setText("edited");
 
-    if (openedThroughLink) {
+    if (opened == Opened::LinkToVictim) {
+        if (replacedBehindLink) {
+            // As another editor saves: a new file renamed over the old one.
+            const QString theirs = dir.filePath(QStringLiteral("theirs.tmp"));
+            writeBytes(theirs, "theirs");
+            QCOMPARE(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(victim).constData()), 0);
+        }
         // Each save puts a new file behind the link; the next save must know it as its own.
         QCOMPARE(files::WriteDocument(document, path), files::WriteResult::Written);
         QCOMPARE(files::WriteDocument(document, path), files::WriteResult::Written);
@@ -924,6 +946,8 @@ void TextFileTest::writeRefusesFileReplacedByLink()
                                            "was written."));
     QCOMPARE(readBytes(victim), victimExists ? QByteArray("victim") : QByteArray("<unreadable>"));
     QCOMPARE(QFileInfo(path).symLinkTarget(), victim);
+    if (opened == Opened::LinkToOther)
+        QCOMPARE(readBytes(other), QByteArray("other"));
 }
 
 void TextFileTest::temporaryStaysPrivateUntilWritten_data()
