@@ -246,10 +246,11 @@ public:
     }
     ~TemporaryFile()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        // Removed before the lock goes with the descriptor.
         if (!m_name.isEmpty())
             ::unlink(m_name.constData());
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
@@ -282,16 +283,17 @@ public:
         return error == 0 || fail(error);
     }
 
-    // Flushes, checks and closes the file and puts it in the target's place.
+    // Flushes and checks the file, puts it in the target's place and closes it. Renamed while the
+    // lock is held: another copy's clean-up would take an unlocked temporary for a stale one.
     bool commit(const QByteArray &target, FileIdentity *written)
     {
         struct stat info {};
-        if (!syncedAtSize() || !check(::fstat(m_fd, &info) == 0))
-            return false;
-        const int fd = std::exchange(m_fd, -1);
-        if (!check(::close(fd) == 0) || !check(::rename(m_name.constData(), target.constData()) == 0))
+        if (!syncedAtSize() || !check(::fstat(m_fd, &info) == 0)
+            || !check(::rename(m_name.constData(), target.constData()) == 0))
             return false;
         m_name.clear();
+        if (!check(::close(std::exchange(m_fd, -1)) == 0))
+            return false;
         if (written)
             *written = identityOf(info);
         return true;

@@ -69,6 +69,8 @@ QList<ModeChange> modeChanges;
 
 // The errno the next rename fails with, or 0 to let it through.
 int failNextRename = 0;
+// Whether another copy's clean-up of the renamed file's folder runs just before the next rename.
+bool cleanUpBeforeNextRename = false;
 
 // Every name in a folder, hidden ones too, so that a temporary file left behind shows.
 QStringList entries(const QString &folder)
@@ -193,6 +195,8 @@ extern "C" int rename(const char *from, const char *to) noexcept
         errno = error;
         return -1;
     }
+    if (std::exchange(cleanUpBeforeNextRename, false))
+        files::removeStaleTemporaries(QFileInfo(QFile::decodeName(from)).absolutePath());
     using Rename = int (*)(const char *, const char *);
     static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
     return real(from, to);
@@ -264,6 +268,7 @@ private slots:
     void fileSizeLimitFailsTheSave();
     void writeClearsStaleTemporaries_data();
     void writeClearsStaleTemporaries();
+    void cleanUpSparesATemporaryAboutToBeRenamed();
     void startUpClearsStaleTemporariesOfTheStore();
 
 private:
@@ -1084,6 +1089,24 @@ void TextFileTest::writeClearsStaleTemporaries()
     QCOMPARE(lstatOf(stale).st_ino == 0, removed);
     if (kind == Stale::Link)
         QCOMPARE(readBytes(stale), QByteArray("left"));
+}
+
+void TextFileTest::cleanUpSparesATemporaryAboutToBeRenamed()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("document.txt"));
+    writeBytes(path, "old");
+    frmNotePad *document = documentWith("new");
+
+    // As when another copy saves into the same folder at that moment.
+    cleanUpBeforeNextRename = true;
+    const files::WriteResult result = files::WriteDocument(document, path);
+    cleanUpBeforeNextRename = false;
+
+    QCOMPARE(result, files::WriteResult::Written);
+    QVERIFY(editor->platform.messages.isEmpty());
+    QCOMPARE(readBytes(path), QByteArray("new\r\n"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("document.txt")});
 }
 
 void TextFileTest::startUpClearsStaleTemporariesOfTheStore()
