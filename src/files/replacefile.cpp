@@ -308,7 +308,11 @@ public:
 private:
     bool lockedUnderName(const QByteArray &name)
     {
+        // Where the file system takes no locks, no clean-up can take one either, so none removes
+        // the file: it is safe unlocked.
         while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno == ENOLCK || errno == EOPNOTSUPP)
+                break;
             if (errno != EINTR)
                 return false;
         }

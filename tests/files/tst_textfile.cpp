@@ -71,6 +71,8 @@ QList<ModeChange> modeChanges;
 int failNextRename = 0;
 // Whether another copy's clean-up of the renamed file's folder runs just before the next rename.
 bool cleanUpBeforeNextRename = false;
+// The errno every flock fails with, as on a file system that takes no locks, or 0.
+int failFlock = 0;
 
 // Every name in a folder, hidden ones too, so that a temporary file left behind shows.
 QStringList entries(const QString &folder)
@@ -202,6 +204,18 @@ extern "C" int rename(const char *from, const char *to) noexcept
     return real(from, to);
 }
 
+// Likewise for flock, so that a test can stand for a file system without locks.
+extern "C" int flock(int fd, int operation) noexcept
+{
+    if (failFlock) {
+        errno = failFlock;
+        return -1;
+    }
+    using Flock = int (*)(int, int);
+    static const auto real = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+    return real(fd, operation);
+}
+
 // Likewise for fchmod, so that a test can see what a temporary looked like just before the
 // writer set its final mode: seen from /proc/self/fd, as anyone else on the system would see it.
 extern "C" int fchmod(int fd, mode_t mode) noexcept
@@ -269,6 +283,8 @@ private slots:
     void writeClearsStaleTemporaries_data();
     void writeClearsStaleTemporaries();
     void cleanUpSparesATemporaryAboutToBeRenamed();
+    void writeWhereNoLocksAreTaken_data();
+    void writeWhereNoLocksAreTaken();
     void startUpClearsStaleTemporariesOfTheStore();
 
 private:
@@ -1107,6 +1123,35 @@ void TextFileTest::cleanUpSparesATemporaryAboutToBeRenamed()
     QVERIFY(editor->platform.messages.isEmpty());
     QCOMPARE(readBytes(path), QByteArray("new\r\n"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("document.txt")});
+}
+
+void TextFileTest::writeWhereNoLocksAreTaken_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("no lock daemon for a network share") << ENOLCK;
+    QTest::newRow("locks not supported") << EOPNOTSUPP;
+}
+
+void TextFileTest::writeWhereNoLocksAreTaken()
+{
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("document.txt"));
+    const QString stale = dir.filePath(QStringLiteral(".zelvet-AbCd1234"));
+    writeBytes(path, "old");
+    writeBytes(stale, "half a save");
+    frmNotePad *document = documentWith("new");
+
+    failFlock = error;
+    const auto restore = qScopeGuard([] { failFlock = 0; });
+    const files::WriteResult result = files::WriteDocument(document, path);
+    failFlock = 0;
+
+    QCOMPARE(result, files::WriteResult::Written);
+    QVERIFY(editor->platform.messages.isEmpty());
+    QCOMPARE(readBytes(path), QByteArray("new\r\n"));
+    // Without a lock, no temporary can be told from a running save's: all stay.
+    QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral(".zelvet-AbCd1234"), QStringLiteral("document.txt")}));
 }
 
 void TextFileTest::startUpClearsStaleTemporariesOfTheStore()
