@@ -58,7 +58,7 @@ QByteArray folderOf(const QByteArray &path)
 
 FileIdentity identityOf(const struct stat &info)
 {
-    return FileIdentity{info.st_dev, info.st_ino};
+    return FileIdentity{info.st_dev, info.st_ino, {}};
 }
 
 bool isTemporaryName(std::string_view name)
@@ -69,12 +69,30 @@ bool isTemporaryName(std::string_view name)
     return std::all_of(name.begin(), name.end(), [](char c) { return kLetters.find(c) != std::string_view::npos; });
 }
 
+// Where a link leads, as written; nothing, with errno set, when it cannot be read whole.
+std::optional<QByteArray> readLink(const QByteArray &link, const struct stat &info)
+{
+    // One byte more than the link reports, so that a link that grew meanwhile shows.
+    QByteArray target(qsizetype(info.st_size > 0 ? info.st_size + 1 : PATH_MAX), Qt::Uninitialized);
+    const ssize_t length = ::readlink(link.constData(), target.data(), size_t(target.size()));
+    if (length < 0)
+        return std::nullopt;
+    if (length == target.size()) {
+        errno = ENAMETOOLONG;
+        return std::nullopt;
+    }
+    target.truncate(length);
+    return target;
+}
+
 // Where the bytes go: the path with every symbolic link followed, as far as it exists.
 struct Destination
 {
     QByteArray path;
     std::optional<struct stat> existing;
     bool throughLink = false;
+    // What the path itself names: the first link when it leads through one.
+    std::optional<FileIdentity> entry;
 };
 
 // The kernel's rule for links in shared folders, which a lookup of our own would skip: in a sticky
@@ -94,7 +112,7 @@ std::optional<int> refusesLink(const QByteArray &link, const struct stat &info)
 
 std::optional<Destination> resolve(const QString &shownPath, const QByteArray &path, QString *failure)
 {
-    Destination destination{path, std::nullopt};
+    Destination destination{path, std::nullopt, false, std::nullopt};
     for (int links = 0;; ++links) {
         struct stat info {};
         if (::lstat(destination.path.constData(), &info) != 0) {
@@ -103,6 +121,8 @@ std::optional<Destination> resolve(const QString &shownPath, const QByteArray &p
             *failure = systemError(errno);
             return std::nullopt;
         }
+        if (links == 0)
+            destination.entry = identityOf(info);
         if (!S_ISLNK(info.st_mode)) {
             destination.existing = info;
             return destination;
@@ -118,15 +138,14 @@ std::optional<Destination> resolve(const QString &shownPath, const QByteArray &p
             return std::nullopt;
         }
         destination.throughLink = true;
-        // One byte more than the link reports, so that a link that grew meanwhile shows.
-        QByteArray target(qsizetype(info.st_size > 0 ? info.st_size + 1 : PATH_MAX), Qt::Uninitialized);
-        const ssize_t length = ::readlink(destination.path.constData(), target.data(), size_t(target.size()));
-        if (length < 0 || length == target.size()) {
-            *failure = systemError(length < 0 ? errno : ENAMETOOLONG);
+        const std::optional<QByteArray> target = readLink(destination.path, info);
+        if (!target) {
+            *failure = systemError(errno);
             return std::nullopt;
         }
-        target.truncate(length);
-        destination.path = target.startsWith('/') ? target : folderOf(destination.path) + '/' + target;
+        if (links == 0)
+            destination.entry->linkText = *target;
+        destination.path = target->startsWith('/') ? *target : folderOf(destination.path) + '/' + *target;
     }
 }
 
@@ -227,10 +246,11 @@ public:
     }
     ~TemporaryFile()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        // Removed before the lock goes with the descriptor.
         if (!m_name.isEmpty())
             ::unlink(m_name.constData());
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
     TemporaryFile(const TemporaryFile &) = delete;
     TemporaryFile &operator=(const TemporaryFile &) = delete;
@@ -263,16 +283,17 @@ public:
         return error == 0 || fail(error);
     }
 
-    // Flushes, checks and closes the file and puts it in the target's place.
+    // Flushes and checks the file, puts it in the target's place and closes it. Renamed while the
+    // lock is held: another copy's clean-up would take an unlocked temporary for a stale one.
     bool commit(const QByteArray &target, FileIdentity *written)
     {
         struct stat info {};
-        if (!syncedAtSize() || !check(::fstat(m_fd, &info) == 0))
-            return false;
-        const int fd = std::exchange(m_fd, -1);
-        if (!check(::close(fd) == 0) || !check(::rename(m_name.constData(), target.constData()) == 0))
+        if (!syncedAtSize() || !check(::fstat(m_fd, &info) == 0)
+            || !check(::rename(m_name.constData(), target.constData()) == 0))
             return false;
         m_name.clear();
+        if (!check(::close(std::exchange(m_fd, -1)) == 0))
+            return false;
         if (written)
             *written = identityOf(info);
         return true;
@@ -287,7 +308,11 @@ public:
 private:
     bool lockedUnderName(const QByteArray &name)
     {
+        // Where the file system takes no locks, no clean-up can take one either, so none removes
+        // the file: it is safe unlocked.
         while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno == ENOLCK || errno == EOPNOTSUPP)
+                break;
             if (errno != EINTR)
                 return false;
         }
@@ -385,11 +410,16 @@ std::optional<QString> replaceFile(const QString &path, std::initializer_list<st
         if (std::optional<QString> refused = notAFile(path, destination->existing->st_mode))
             return refused;
     }
-    // A link where the file last read or written stood may lead anywhere its maker chose.
-    if (known && destination->throughLink
-        && (!destination->existing || identityOf(*destination->existing) != *known)) {
+    // A link where the file last read or written stood may lead anywhere its maker chose. A link
+    // that was there then stays known, whatever another program has since put behind it.
+    if (known && destination->throughLink && destination->entry != *known) {
         return cannotSave(path, QStringLiteral("It has been replaced by a link since it was opened or saved; "
                                                "nothing was written."));
+    }
+    // Through a link, the path goes on naming the link, whichever file the write leaves behind it.
+    if (written && destination->throughLink) {
+        *written = *destination->entry;
+        written = nullptr;
     }
 
     const QByteArray folder = folderOf(destination->path);
@@ -441,6 +471,22 @@ void removeStaleTemporaries(const QString &folder)
             ::unlinkat(dirFd, entry->d_name, 0);
         }
     }
+}
+
+std::optional<FileIdentity> pathIdentity(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) != 0)
+        return std::nullopt;
+    FileIdentity identity = identityOf(info);
+    if (S_ISLNK(info.st_mode)) {
+        std::optional<QByteArray> text = readLink(name, info);
+        if (!text || text->isEmpty())
+            return std::nullopt;
+        identity.linkText = *std::move(text);
+    }
+    return identity;
 }
 
 QString privateCopyFolder()

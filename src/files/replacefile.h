@@ -17,12 +17,17 @@ namespace files {
 // folder refuses the temporary, or the owner cannot be kept, the file is written in place after
 // a private copy of its old bytes is made; a failed write puts them back. A symbolic link is
 // followed and its target replaced, except one that another user left in a shared sticky folder,
-// or one that now stands where the file known was (given when the path named it last). On
-// success, written (if given) tells which file now holds the parts. The result is nothing on
-// success, else the text for the user saying why not.
+// or a link that now stands where something else than known was (what the path itself named
+// when it was last read or written). On success, written (if given) tells what the path now
+// names: the link itself for a link, else the file that holds the parts. The result is nothing
+// on success, else the text for the user saying why not.
 std::optional<QString> replaceFile(const QString &path, std::initializer_list<std::string_view> parts,
                                    const std::optional<workspace::FileIdentity> &known = std::nullopt,
                                    workspace::FileIdentity *written = nullptr);
+
+// What the path itself names now (a link, not where it leads), as replaceFile() knows it;
+// nothing when it names nothing.
+std::optional<workspace::FileIdentity> pathIdentity(const QString &path);
 
 // Removes the temporaries in a folder that a crashed or killed save left: only regular files of
 // the user with exactly the temporaries' names, and none that a running save holds.

@@ -102,7 +102,15 @@ public:
             m_fd = -1;
         }
         m_size = m_fd >= 0 ? qint64(info.st_size) : -1;
-        m_identity = workspace::FileIdentity{info.st_dev, info.st_ino};
+        m_identity = workspace::FileIdentity{info.st_dev, info.st_ino, {}};
+        if (m_fd < 0)
+            return;
+        // A save checks what the path itself names: the link, when it is one and leads here.
+        struct stat led {};
+        const std::optional<workspace::FileIdentity> entry = pathIdentity(path);
+        if (entry && !entry->linkText.isEmpty() && ::stat(name.constData(), &led) == 0
+            && led.st_dev == info.st_dev && led.st_ino == info.st_ino)
+            m_identity = *entry;
     }
     ~ReadFile()
     {

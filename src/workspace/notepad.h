@@ -42,8 +42,9 @@ public:
     // caption because Linux file names are case-sensitive. Empty for an untitled document.
     QString filePath() const { return m_filePath; }
     void setFilePath(const QString &path) { m_filePath = path; }
-    // The file at filePath() when it was last read or written, so that a save can tell that the
-    // path has come to name another file since. Nothing for an untitled document.
+    // What filePath() named (the link itself, for a link) when it was last read or written, so
+    // that a save can tell that the path has come to name another link since. Nothing for an
+    // untitled document.
     std::optional<workspace::FileIdentity> fileIdentity() const { return m_fileIdentity; }
     void setFileIdentity(std::optional<workspace::FileIdentity> identity) { m_fileIdentity = identity; }
 

@@ -55,6 +55,7 @@ enum class Failure { FileTooLarge, RenameRefused };
 enum class Node { Device, Fifo, Socket, LinkToDevice };
 enum class ZeroSized { Small, LongerThanAnyFirstRead };
 enum class Saver { Us, Nobody };
+enum class Opened { File, LinkToVictim, LinkToOther };
 enum class Stale { File, Held, ShortName, LongName, OtherLetter, Folder, Link, OtherOwner, Fifo, PrivateCopy };
 
 // The file's mode and size each time the writer changed the mode of one of its temporaries.
@@ -68,6 +69,10 @@ QList<ModeChange> modeChanges;
 
 // The errno the next rename fails with, or 0 to let it through.
 int failNextRename = 0;
+// Whether another copy's clean-up of the renamed file's folder runs just before the next rename.
+bool cleanUpBeforeNextRename = false;
+// The errno every flock fails with, as on a file system that takes no locks, or 0.
+int failFlock = 0;
 
 // Every name in a folder, hidden ones too, so that a temporary file left behind shows.
 QStringList entries(const QString &folder)
@@ -192,9 +197,23 @@ extern "C" int rename(const char *from, const char *to) noexcept
         errno = error;
         return -1;
     }
+    if (std::exchange(cleanUpBeforeNextRename, false))
+        files::removeStaleTemporaries(QFileInfo(QFile::decodeName(from)).absolutePath());
     using Rename = int (*)(const char *, const char *);
     static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
     return real(from, to);
+}
+
+// Likewise for flock, so that a test can stand for a file system without locks.
+extern "C" int flock(int fd, int operation) noexcept
+{
+    if (failFlock) {
+        errno = failFlock;
+        return -1;
+    }
+    using Flock = int (*)(int, int);
+    static const auto real = reinterpret_cast<Flock>(::dlsym(RTLD_NEXT, "flock"));
+    return real(fd, operation);
 }
 
 // Likewise for fchmod, so that a test can see what a temporary looked like just before the
@@ -219,6 +238,7 @@ Q_DECLARE_METATYPE(Failure)
 Q_DECLARE_METATYPE(Node)
 Q_DECLARE_METATYPE(ZeroSized)
 Q_DECLARE_METATYPE(Saver)
+Q_DECLARE_METATYPE(Opened)
 Q_DECLARE_METATYPE(Stale)
 
 class TextFileTest : public QObject
@@ -262,6 +282,9 @@ private slots:
     void fileSizeLimitFailsTheSave();
     void writeClearsStaleTemporaries_data();
     void writeClearsStaleTemporaries();
+    void cleanUpSparesATemporaryAboutToBeRenamed();
+    void writeWhereNoLocksAreTaken_data();
+    void writeWhereNoLocksAreTaken();
     void startUpClearsStaleTemporariesOfTheStore();
 
 private:
@@ -879,32 +902,52 @@ void TextFileTest::writeThroughLinkInSharedFolder()
 
 void TextFileTest::writeRefusesFileReplacedByLink_data()
 {
-    QTest::addColumn<bool>("openedThroughLink");
+    QTest::addColumn<Opened>("opened");
     QTest::addColumn<bool>("victimExists");
-    QTest::newRow("replaced by a link to another file") << false << true;
-    QTest::newRow("replaced by a link to a missing file") << false << false;
-    QTest::newRow("opened through a link, which stays") << true << true;
+    QTest::addColumn<bool>("replacedBehindLink"); // another program saved the link's file meanwhile
+    QTest::newRow("replaced by a link to another file") << Opened::File << true << false;
+    QTest::newRow("replaced by a link to a missing file") << Opened::File << false << false;
+    QTest::newRow("a link replaced by a link to another file") << Opened::LinkToOther << true << false;
+    QTest::newRow("opened through a link, which stays") << Opened::LinkToVictim << true << false;
+    QTest::newRow("opened through a link whose file another program replaced")
+        << Opened::LinkToVictim << true << true;
 }
 
 void TextFileTest::writeRefusesFileReplacedByLink()
 {
-    QFETCH(bool, openedThroughLink);
+    QFETCH(Opened, opened);
     QFETCH(bool, victimExists);
+    QFETCH(bool, replacedBehindLink);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("opened.txt"));
     const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    const QString other = dir.filePath(QStringLiteral("other.txt"));
     if (victimExists)
         writeBytes(victim, "victim");
-    if (openedThroughLink)
-        QVERIFY(QFile::link(victim, path));
-    else
+    switch (opened) {
+    case Opened::File:
         writeBytes(path, "opened");
+        break;
+    case Opened::LinkToVictim:
+        QVERIFY(QFile::link(victim, path));
+        break;
+    case Opened::LinkToOther:
+        writeBytes(other, "other");
+        QVERIFY(QFile::link(other, path));
+        break;
+    }
     files::LoadDocument(path);
     frmNotePad *document = editor->window(2);
     QVERIFY(document);
     document->Text1->setText("edited");
 
-    if (openedThroughLink) {
+    if (opened == Opened::LinkToVictim) {
+        if (replacedBehindLink) {
+            // As another editor saves: a new file renamed over the old one.
+            const QString theirs = dir.filePath(QStringLiteral("theirs.tmp"));
+            writeBytes(theirs, "theirs");
+            QCOMPARE(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(victim).constData()), 0);
+        }
         // Each save puts a new file behind the link; the next save must know it as its own.
         QCOMPARE(files::WriteDocument(document, path), files::WriteResult::Written);
         QCOMPARE(files::WriteDocument(document, path), files::WriteResult::Written);
@@ -924,6 +967,8 @@ void TextFileTest::writeRefusesFileReplacedByLink()
                                            "was written."));
     QCOMPARE(readBytes(victim), victimExists ? QByteArray("victim") : QByteArray("<unreadable>"));
     QCOMPARE(QFileInfo(path).symLinkTarget(), victim);
+    if (opened == Opened::LinkToOther)
+        QCOMPARE(readBytes(other), QByteArray("other"));
 }
 
 void TextFileTest::temporaryStaysPrivateUntilWritten_data()
@@ -1060,6 +1105,53 @@ void TextFileTest::writeClearsStaleTemporaries()
     QCOMPARE(lstatOf(stale).st_ino == 0, removed);
     if (kind == Stale::Link)
         QCOMPARE(readBytes(stale), QByteArray("left"));
+}
+
+void TextFileTest::cleanUpSparesATemporaryAboutToBeRenamed()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("document.txt"));
+    writeBytes(path, "old");
+    frmNotePad *document = documentWith("new");
+
+    // As when another copy saves into the same folder at that moment.
+    cleanUpBeforeNextRename = true;
+    const files::WriteResult result = files::WriteDocument(document, path);
+    cleanUpBeforeNextRename = false;
+
+    QCOMPARE(result, files::WriteResult::Written);
+    QVERIFY(editor->platform.messages.isEmpty());
+    QCOMPARE(readBytes(path), QByteArray("new\r\n"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("document.txt")});
+}
+
+void TextFileTest::writeWhereNoLocksAreTaken_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::newRow("no lock daemon for a network share") << ENOLCK;
+    QTest::newRow("locks not supported") << EOPNOTSUPP;
+}
+
+void TextFileTest::writeWhereNoLocksAreTaken()
+{
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("document.txt"));
+    const QString stale = dir.filePath(QStringLiteral(".zelvet-AbCd1234"));
+    writeBytes(path, "old");
+    writeBytes(stale, "half a save");
+    frmNotePad *document = documentWith("new");
+
+    failFlock = error;
+    const auto restore = qScopeGuard([] { failFlock = 0; });
+    const files::WriteResult result = files::WriteDocument(document, path);
+    failFlock = 0;
+
+    QCOMPARE(result, files::WriteResult::Written);
+    QVERIFY(editor->platform.messages.isEmpty());
+    QCOMPARE(readBytes(path), QByteArray("new\r\n"));
+    // Without a lock, no temporary can be told from a running save's: all stay.
+    QCOMPARE(entries(dir.path()), (QStringList{QStringLiteral(".zelvet-AbCd1234"), QStringLiteral("document.txt")}));
 }
 
 void TextFileTest::startUpClearsStaleTemporariesOfTheStore()
