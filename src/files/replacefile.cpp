@@ -164,9 +164,21 @@ std::optional<QString> notAFile(const QString &path, mode_t mode)
     return cannotSave(path, QStringLiteral("It is ") + what + QStringLiteral(", not a regular file."));
 }
 
-// The mode a new file gets from the umask. Read by setting it twice: saves run on one thread.
+// The mode a new file gets from the umask. Read from /proc rather than by setting it twice, which
+// would leave it 0 for a moment for the program's other threads.
 mode_t newFileMode()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (!line.startsWith("Umask:"))
+                continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            if (ok)
+                return 0666 & ~mode_t(mask);
+        }
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
