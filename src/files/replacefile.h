@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace files {
@@ -20,9 +21,15 @@ namespace files {
 // or one that now stands where the file known was (given when the path named it last). On
 // success, written (if given) tells which file now holds the parts. The result is nothing on
 // success, else the text for the user saying why not.
-std::optional<QString> replaceFile(const QString &path, std::initializer_list<std::string_view> parts,
+std::optional<QString> replaceFile(const QString &path, std::span<const std::string_view> parts,
                                    const std::optional<workspace::FileIdentity> &known = std::nullopt,
                                    workspace::FileIdentity *written = nullptr);
+inline std::optional<QString> replaceFile(const QString &path, std::initializer_list<std::string_view> parts,
+                                          const std::optional<workspace::FileIdentity> &known = std::nullopt,
+                                          workspace::FileIdentity *written = nullptr)
+{
+    return replaceFile(path, std::span<const std::string_view>(parts.begin(), parts.size()), known, written);
+}
 
 // Removes the temporaries in a folder that a crashed or killed save left: only regular files of
 // the user with exactly the temporaries' names, and none that a running save holds.

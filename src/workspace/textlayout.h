@@ -28,6 +28,9 @@ void useStylelessDocument(QsciScintillaBase &area);
 // QsciScintilla::setWrapMode asks for the whole cache again, so this comes after it.
 void keepLayoutsOnScreenOnly(QsciScintillaBase &area);
 
+// The first line end (CR or LF) at or after from, or text.size().
+size_t lineEnd(std::string_view text, size_t from);
+
 // The length of the longest line, counting CR and LF alike as line ends.
 qsizetype longestLine(std::string_view text);
 
