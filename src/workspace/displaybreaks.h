@@ -15,7 +15,7 @@ class DisplayBreaks
 {
 public:
     // Bytes between two breaks inside a line too long to lay out.
-    static constexpr long kRun = 4096;
+    static constexpr long kRun = 1024;
 
     enum class Unit { Byte, Character };
 

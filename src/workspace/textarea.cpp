@@ -250,7 +250,9 @@ void TextArea::putText(const QByteArray &bytes, bool longLined)
     if (m_encoding == TextEncoding::Latin1)
         m_index.clear();
     setUtf8(m_encoding == TextEncoding::Utf8);
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + m_breaks.count()) + 1);
+    // Two bytes of gap to spare: the widget regrows (and copies) a buffer whose gap is down to one
+    // byte when the text is first read whole, which the long-lined text's index does at once.
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + m_breaks.count()) + 2);
     long from = 0;
     for (long k = 0; k < m_breaks.count(); ++k) {
         const long at = m_breaks.byteAt(k);

@@ -442,8 +442,8 @@ void TestSearch::findAcrossDisplayBreak()
     QFETCH(int, matchCase);
     QFETCH(int, direction);
     QFETCH(int, characters);
-    // The first break stands 4096 bytes into the line; the word starts three bytes before it.
-    constexpr int wordAt = 4093;
+    // The fourth break stands four runs into the line; the word starts three bytes before it.
+    constexpr int wordAt = 4 * DisplayBreaks::kRun - 3;
     QByteArray text = QByteArray(wordAt, 'x') + word;
     text += QByteArray(textlayout::kLongestLine + 100 - text.size(), 'x');
     area()->setLongLinedText(text);
