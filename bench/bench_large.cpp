@@ -405,7 +405,8 @@ void singleLines(EditorFixture &editor, const QString &dir)
                 peak = line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
         }
     }
-    report({{"section", "line"}, {"what", "1 GiB of NUL"}, {"ms", ms}, {"shown", editor.platform.messages.isEmpty()},
+    // Shown read-only now, with its message.
+    report({{"section", "line"}, {"what", "1 GiB of NUL"}, {"ms", ms}, {"shown", workspace::ActiveDocument() != nullptr},
           {"peak_growth_bytes", double(peak - before)}, {"size", double(kHuge)}});
     QFile::remove(path);
     closeAll(editor);

@@ -14,8 +14,10 @@
 class DisplayBreaks
 {
 public:
-    // Bytes between two breaks inside a line too long to lay out.
-    static constexpr long kRun = 1024;
+    // Bytes between two breaks inside a line too long to lay out. The widget's background wrap
+    // takes the lines on screen and a hundred more at a time: with runs of 1 KiB a step held the
+    // window 110-140 ms, with 512 bytes about 70 ms.
+    static constexpr long kRun = 512;
 
     enum class Unit { Byte, Character };
 

@@ -223,6 +223,12 @@ void TextArea::setLongLinedText(const QByteArray &bytes)
     putText(bytes, true);
 }
 
+namespace {
+
+constexpr size_t kJoined = size_t(1) << 20;
+
+} // namespace
+
 void TextArea::putText(const QByteArray &bytes, bool longLined)
 {
     // Wrapping stays off while the text goes in, or Scintilla would wrap every line before
@@ -253,14 +259,25 @@ void TextArea::putText(const QByteArray &bytes, bool longLined)
     // Two bytes of gap to spare: the widget regrows (and copies) a buffer whose gap is down to one
     // byte when the text is first read whole, which the long-lined text's index does at once.
     SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + m_breaks.count()) + 2);
+    // With breaks, the pieces go in joined a MiB at a time: an insertion costs the widget more
+    // than the copy, and there is one every half KiB.
+    std::string joined;
+    const auto add = [this](std::string_view piece) {
+        SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(piece.size()), piece.data());
+    };
     long from = 0;
     for (long k = 0; k < m_breaks.count(); ++k) {
         const long at = m_breaks.byteAt(k);
-        SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(at - from), bytes.constData() + from);
-        SendScintilla(SCI_ADDTEXT, 1UL, "\n");
+        joined.append(bytes.constData() + from, size_t(at - from));
+        joined += '\n';
         from = at;
+        if (joined.size() >= kJoined) {
+            add(joined);
+            joined.clear();
+        }
     }
-    SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size() - from), bytes.constData() + from);
+    add(joined);
+    add(text.substr(size_t(from)));
     // The index counts the widget's characters, the breaks among them.
     if (longLined && m_encoding == TextEncoding::Utf8)
         m_index.rebuild(view());

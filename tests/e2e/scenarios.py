@@ -476,7 +476,7 @@ def hand_over_unanswered(s):
 
 
 LONG_LINED = " has lines longer than 256 KiB. It is shown read-only, broken for display only; its bytes are kept."
-DISPLAY_RUN = 1024  # bytes between the display breaks inside a long line
+DISPLAY_RUN = 512  # bytes between the display breaks inside a long line
 
 
 def expect_long_lined_message(s, path):
@@ -492,7 +492,7 @@ def long_line(s):
     read as the file's, Find finds a word across a display break, Copy of a range across breaks
     gives the file's text, typing changes nothing, Save As writes the exact bytes and CR LF, and
     closing asks nothing. A UTF-8 line with characters of every length reads back whole."""
-    needle_at = 4800 * DISPLAY_RUN - 3
+    needle_at = 9600 * DISPLAY_RUN - 3
     body = bytearray(b"".join(b"%07d " % i for i in range(10_000_000 // 8)))
     body[needle_at:needle_at + 6] = b"needle"
     body = bytes(body)

@@ -78,9 +78,10 @@ void TestDisplayBreaks::placed_data()
     QTest::newRow("one byte longer") << QByteArray(kLong + 1, 'a') << true << kRun << kRun << kLong / kRun << 1L;
     QTest::newRow("after a short line")
         << "ab\r\n" + QByteArray(kLong + 1, '\0') + "\r\nend" << true << 4 + kRun << kRun << kLong / kRun << 1L;
-    // A run is one byte past a whole number of three-byte characters: each break moves back to its start.
+    // A run is not a whole number of three-byte characters: each break moves back to one's start.
+    const long euroRun = kRun - kRun % 3;
     QTest::newRow("UTF-8, three bytes a character")
-        << repeated("\xE2\x82\xAC", 3 * 100000) << true << kRun - 1 << kRun - 1 << 3 * 100000 / (kRun - 1) << 3L;
+        << repeated("\xE2\x82\xAC", 3 * 100000) << true << euroRun << euroRun << 3 * 100000 / euroRun << 3L;
     QTest::newRow("Latin-1 bytes stay where they fall")
         << repeated("\xE2\x82\xAC", 3 * 100000) << false << kRun << kRun << (3 * 100000 - 1) / kRun << 1L;
     // No break right before the line end: the last one is a whole run before it.
