@@ -160,6 +160,13 @@ private:
     workspace::FileIdentity m_identity;
 };
 
+// Whether a long-lined text of this size still fits with its display breaks: one at most every
+// run less the three bytes a break moves back to a character's start.
+bool breaksFit(size_t size)
+{
+    return size + size / size_t(DisplayBreaks::kRun - 3) + 1 <= size_t(kTextCapacity);
+}
+
 void cannotOpen(const QString &path)
 {
     platform::MessageBox(QStringLiteral("Can't open file: ") + path, platform::kOkOnly);
@@ -189,6 +196,8 @@ void LoadDocument(const QString &path)
     {
         platform::WaitCursor wait;
         std::optional<ReadBuffer> bytes = file.readAll(&longLined);
+        if (bytes && longLined && !breaksFit(bytes->size()))
+            bytes.reset();
         const qint16 n = bytes ? workspace::AcquireDocSlot() : qint16(0);
         if (!bytes) {
             failed = true;
@@ -202,10 +211,8 @@ void LoadDocument(const QString &path)
                 window->Text1->setText(bytes->bytes());
             bytes.reset();
             const long status = window->Text1->SendScintilla(QsciScintillaBase::SCI_GETSTATUS);
-            const bool fits = window->Text1->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) <= kTextCapacity;
-            if (!fits || (status != QsciScintillaBase::SC_STATUS_OK && status < QsciScintillaBase::SC_STATUS_WARN_START)) {
-                // The text area ran out of memory on the way in, or its breaks took it past what
-                // its positions count.
+            if (status != QsciScintillaBase::SC_STATUS_OK && status < QsciScintillaBase::SC_STATUS_WARN_START) {
+                // The text area ran out of memory on the way in.
                 window->closeApproved();
                 failed = true;
             } else {
