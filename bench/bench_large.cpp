@@ -4,11 +4,13 @@
 // of single-line files. Not a Google Benchmark: each figure is one event as a user meets it, and
 // the memory runs need a fresh process each. Prints one JSON object per line.
 //
-//   bench_large make DIR        writes the files the memory runs load: two of 50 MB, one of 65000 bytes
+//   bench_large make DIR        writes the files the memory runs load: two of 50 MB, one of 65000 bytes,
+//                               single lines of 10 MB of a, 10 MB of NUL and 100 MB of a
 //   bench_large rss FILE...     resident growth from loading the files (or "new" for an empty window)
 //   bench_large timings DIR     everything else, with scratch files in DIR
 //   bench_large timings DIR paste   only the 50 MB load and the paste of the same text
 //   bench_large timings DIR floor   only the bare widget's cost for one long line
+//   bench_large timings DIR lines   only the single-line files
 //   bench_large firstkey FILE [end]  the first keys typed after a load (after Ctrl+End), and the
 //                               resident growth after 100 of them; a fresh process for each
 //   bench_large idle FILE       how long after a load the process stops using the CPU
@@ -35,6 +37,7 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,9 +51,16 @@ namespace {
 
 constexpr qint64 kBig = 50 * 1000 * 1000;
 constexpr qint64 kLine = 10 * 1000 * 1000;
+constexpr qint64 kHundred = 100 * 1000 * 1000;
 constexpr qint64 kHuge = qint64(1) << 30;
 constexpr int kPresses = 50;
 const char kNeedle[] = "zebra crossing";
+
+// Three bytes before a display break, about 100 KB before the end of a single line.
+qint64 acrossBreakNearEnd(qint64 size)
+{
+    return (size - 100000) / DisplayBreaks::kRun * DisplayBreaks::kRun - 3;
+}
 
 void report(const QJsonObject &row)
 {
@@ -278,27 +288,98 @@ void largeDocument(EditorFixture &editor, const QString &dir)
     pasteLarge(editor, text, load);
 }
 
+// A single-line file, with a word across a display break near its end unless it is all NUL.
+QByteArray singleLine(qint64 size, char fill)
+{
+    QByteArray bytes(size, fill);
+    if (fill != '\0')
+        bytes.replace(qsizetype(acrossBreakNearEnd(size)), int(sizeof kNeedle) - 1, kNeedle);
+    return bytes;
+}
+
+// Opens a long-lined file shown read-only: to the return of LoadDocument, the end of the first
+// paint and the first answered ping (a zero timer posted when the load returns), then the longest
+// the event loop is held over the next seconds (a 5 ms timer's largest gap), Ctrl+End and a Find
+// across a display break.
+void longLinedOpen(EditorFixture &editor, const QString &path, const QString &label, bool findable)
+{
+    editor.platform.messages.clear();
+    QElapsedTimer timer;
+    double painted = -1;
+    double ping = -1;
+    QMetaObject::Connection paint;
+    timer.start();
+    files::LoadDocument(path);
+    const double load = msSince(timer);
+    const bool shown = workspace::ActiveDocument() && area()->hasDisplayBreaks();
+    if (!shown) {
+        report({{"section", "longline"}, {"what", label}, {"shown", false}, {"ms", load}});
+        return;
+    }
+    paint = QObject::connect(area(), &QsciScintillaBase::SCN_PAINTED, area(), [&] {
+        if (painted < 0)
+            painted = msSince(timer);
+    });
+    QTimer::singleShot(0, area(), [&] { ping = msSince(timer); });
+    while ((painted < 0 || ping < 0) && msSince(timer) < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QObject::disconnect(paint);
+
+    double held = 0;
+    QElapsedTimer gap;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        held = std::max(held, msSince(gap));
+        gap.restart();
+    });
+    tick.start(5);
+    gap.start();
+    QElapsedTimer watch;
+    watch.start();
+    while (watch.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    tick.stop();
+
+    QJsonObject row{{"section", "longline"}, {"what", label}, {"shown", true}, {"ms", load},
+                    {"first_paint_ms", painted}, {"first_ping_ms", ping}, {"max_held_ms", held},
+                    {"read_only", area()->isReadOnly()}, {"message", editor.platform.messages.size() == 1}};
+    row.insert("ctrl_end_ms", pressAndPaint(Qt::Key_End, Qt::ControlModifier).firstPaint);
+    pressAndPaint(Qt::Key_Home, Qt::ControlModifier);
+    if (findable) {
+        search::SearchState &st = search::state();
+        st.findText = QString::fromLatin1(kNeedle);
+        st.searchDirection = 1;
+        st.freshSearch = -1;
+        timer.restart();
+        search::SearchNext();
+        row.insert("find_ms", msSince(timer));
+        settle();
+        row.insert("find_with_repaint_ms", msSince(timer));
+        row.insert("found", area()->selStart() == int(acrossBreakNearEnd(QFileInfo(path).size())));
+    }
+    report(row);
+    closeAll(editor);
+}
+
 void singleLines(EditorFixture &editor, const QString &dir)
 {
-    for (const char fill : {'a', '\0'}) {
-        const QString label = fill ? QStringLiteral("10 MB of a") : QStringLiteral("10 MB of NUL");
+    struct Line
+    {
+        const char *label;
+        qint64 size;
+        char fill;
+    };
+    for (const Line &line : {Line{"10 MB of a", kLine, 'a'}, Line{"10 MB of NUL", kLine, '\0'}, Line{"100 MB of a", kHundred, 'a'}}) {
+        const QString label = QString::fromLatin1(line.label);
         const QString path = QDir(dir).filePath(QStringLiteral("line.txt"));
-        if (!writeFile(path, QByteArray(kLine, fill)))
+        if (!writeFile(path, singleLine(line.size, line.fill)))
             return;
-        editor.platform.messages.clear();
-        QElapsedTimer timer;
-        timer.start();
-        files::LoadDocument(path);
-        settle();
-        const bool shown = editor.platform.messages.isEmpty();
-        QJsonObject row{{"section", "line"}, {"what", label}, {"shown", shown}, {"ms", msSince(timer)}};
-        if (shown)
-            row.insert("first_key_ms", pressAndPaint(Qt::Key_End).firstPaint);
-        report(row);
-        closeAll(editor);
+        longLinedOpen(editor, path, label, line.fill != '\0');
 
+        if (line.size > kLine)
+            continue;
         editor.platform.messages.clear();
-        const double paste = timedPaste(editor, QByteArray(kLine, fill));
+        const double paste = timedPaste(editor, QByteArray(kLine, line.fill));
         report({{"section", "line"}, {"what", "paste " + label}, {"ms", paste},
               {"pasted", area()->length() == int(kLine)}, {"refused", !editor.platform.messages.isEmpty()}});
         closeAll(editor);
@@ -328,7 +409,8 @@ void singleLines(EditorFixture &editor, const QString &dir)
                 peak = line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
         }
     }
-    report({{"section", "line"}, {"what", "1 GiB of NUL"}, {"ms", ms}, {"shown", editor.platform.messages.isEmpty()},
+    // Shown read-only now, with its message.
+    report({{"section", "line"}, {"what", "1 GiB of NUL"}, {"ms", ms}, {"shown", workspace::ActiveDocument() != nullptr},
           {"peak_growth_bytes", double(peak - before)}, {"size", double(kHuge)}});
     QFile::remove(path);
     closeAll(editor);
@@ -540,13 +622,17 @@ int main(int argc, char **argv)
         const QByteArray big = shortLines(kBig);
         return writeFile(dir.filePath(QStringLiteral("big1.txt")), big) && writeFile(dir.filePath(QStringLiteral("big2.txt")), big)
                        && writeFile(dir.filePath(QStringLiteral("small.txt")), shortLines(65000))
+                       && writeFile(dir.filePath(QStringLiteral("line-a.txt")), singleLine(kLine, 'a'))
+                       && writeFile(dir.filePath(QStringLiteral("line-nul.txt")), singleLine(kLine, '\0'))
+                       && writeFile(dir.filePath(QStringLiteral("line-100mb.txt")), singleLine(kHundred, 'a'))
                    ? 0
                    : 1;
     }
     const QString only = args.value(2);
     if (args.size() < 2 || args.size() > 3 || args[0] != QLatin1String("timings")
-        || (args.size() == 3 && only != QLatin1String("paste") && only != QLatin1String("floor"))) {
-        std::fprintf(stderr, "usage: bench_large make DIR | rss FILE... | timings DIR [paste | floor]\n");
+        || (args.size() == 3 && only != QLatin1String("paste") && only != QLatin1String("floor")
+            && only != QLatin1String("lines"))) {
+        std::fprintf(stderr, "usage: bench_large make DIR | rss FILE... | timings DIR [paste | floor | lines]\n");
         return 2;
     }
     if (only == QLatin1String("floor")) {
@@ -556,6 +642,10 @@ int main(int argc, char **argv)
     const bool pasteOnly = only == QLatin1String("paste");
     EditorFixture editor;
     closeAll(editor);
+    if (only == QLatin1String("lines")) {
+        singleLines(editor, args[1]);
+        return 0;
+    }
     if (pasteOnly) {
         const QByteArray text = largeText();
         const double load = loadLarge(editor, args[1], text);

@@ -196,6 +196,11 @@ def print_large(folder):
         allowed = 1.5 * small["bytes"] + window
         print(f"  65000 bytes: {small['growth_bytes'] / 1024:.0f} KiB (target <= 1.5 x size + one window = "
               f"{allowed / 1024:.0f} KiB: {verdict(small['growth_bytes'] <= allowed)})")
+    for row in memory:
+        if "/line-" in row["files"]:
+            ratio = row["growth_bytes"] / row["bytes"]
+            print(f"  {os.path.basename(row['files'])} (shown read-only, broken for display): "
+                  f"{row['growth_bytes'] / mib:.1f} MiB, {ratio:.2f} x the file (target <= 1.5 x: {verdict(ratio <= 1.5)})")
     peers = os.path.join(folder, "large-peers.txt")
     if os.path.exists(peers):
         found = {}
@@ -246,6 +251,22 @@ def print_large(folder):
             state = f"shown, first key {row['first_key_ms']:.0f} ms" if row["shown"] else "refused"
             print(f"    {row['what']}: {state} after {row['ms']:.0f} ms (target: shown and answering within 1 s: "
                   f"{verdict(row['shown'] and row['ms'] + row.get('first_key_ms', 0) <= 1000)})")
+    for row in rows:
+        if row["section"] != "longline":
+            continue
+        if not row["shown"]:
+            print(f"    {row['what']}: not shown, {row['ms']:.0f} ms")
+            continue
+        limit = 5000 if row["what"].startswith("100 MB") else 1000
+        answered = max(row["first_paint_ms"], row["first_ping_ms"])
+        ok = answered <= limit and row["max_held_ms"] <= 100 and row["read_only"] and row["message"]
+        print(f"    {row['what']}, read-only: loaded {row['ms']:.0f} ms, first paint {row['first_paint_ms']:.0f} ms, "
+              f"first ping {row['first_ping_ms']:.0f} ms, then held at most {row['max_held_ms']:.0f} ms in 3 s, "
+              f"Ctrl+End {row['ctrl_end_ms']:.0f} ms (target: <= {limit / 1000:.0f} s, held <= 100 ms: {verdict(ok)})")
+        if "find_ms" in row:
+            print(f"      Find across a display break near the end: {row['find_ms']:.1f} ms, with its repaint "
+                  f"{row['find_with_repaint_ms']:.0f} ms, {'found' if row['found'] else 'NOT found'} "
+                  f"(target <= 200 ms: {verdict(row['found'] and row['find_with_repaint_ms'] <= 200)})")
     floor = [row for row in rows if row["section"] == "floor"]
     if floor:
         print("  the toolkit's floor: a bare QsciScintilla in its own window given one line, to the end of its")

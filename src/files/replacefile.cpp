@@ -352,7 +352,7 @@ private:
 // the old bytes go to a private copy first, then the file is overwritten where it is. Not atomic:
 // a crash part way leaves the copy, which nothing removes.
 std::optional<QString> writeInPlace(const QString &path, const Destination &destination,
-                                    std::initializer_list<std::string_view> parts, FileIdentity *written)
+                                    std::span<const std::string_view> parts, FileIdentity *written)
 {
     // No links and no blocking: the name was a regular file a moment ago and must still be one.
     const int fd = ::open(destination.path.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -411,7 +411,7 @@ bool refusedByPermission(int error)
 
 } // namespace
 
-std::optional<QString> replaceFile(const QString &path, std::initializer_list<std::string_view> parts,
+std::optional<QString> replaceFile(const QString &path, std::span<const std::string_view> parts,
                                    const std::optional<FileIdentity> &known, FileIdentity *written)
 {
     QString failure;

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace files {
@@ -21,9 +22,15 @@ namespace files {
 // when it was last read or written). On success, written (if given) tells what the path now
 // names: the link itself for a link, else the file that holds the parts. The result is nothing
 // on success, else the text for the user saying why not.
-std::optional<QString> replaceFile(const QString &path, std::initializer_list<std::string_view> parts,
+std::optional<QString> replaceFile(const QString &path, std::span<const std::string_view> parts,
                                    const std::optional<workspace::FileIdentity> &known = std::nullopt,
                                    workspace::FileIdentity *written = nullptr);
+inline std::optional<QString> replaceFile(const QString &path, std::initializer_list<std::string_view> parts,
+                                          const std::optional<workspace::FileIdentity> &known = std::nullopt,
+                                          workspace::FileIdentity *written = nullptr)
+{
+    return replaceFile(path, std::span<const std::string_view>(parts.begin(), parts.size()), known, written);
+}
 
 // What the path itself names now (a link, not where it leads), as replaceFile() knows it;
 // nothing when it names nothing.

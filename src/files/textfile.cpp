@@ -30,7 +30,7 @@ namespace {
 constexpr qint64 kTextCapacity = INT_MAX - 2;
 // Where a read starts for a file that reports no size.
 constexpr size_t kFirstRead = 64 * 1024;
-// Read in pieces, so that a line too long to lay out is found before the rest is held.
+// Read in pieces, each checked for lines too long to lay out as it comes.
 constexpr size_t kPiece = 1 << 20;
 
 // Pages of its own for a file's bytes while they are read and put in. A block of the heap, once
@@ -123,11 +123,12 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     workspace::FileIdentity identity() const { return m_identity; }
 
-    // The whole file, read to its end, or nothing when the read failed, the text would not fit or
-    // one of its lines is too long to lay out without freezing the window. The reported size is
-    // only where to start: files under /proc and /sys report 0.
-    std::optional<ReadBuffer> readAll() const
+    // The whole file, read to its end, or nothing when the read failed or the text would not fit;
+    // `longLined` tells whether one of its lines is too long to lay out without freezing the
+    // window. The reported size is only where to start: files under /proc and /sys report 0.
+    std::optional<ReadBuffer> readAll(bool *longLined) const
     {
+        *longLined = false;
         if (m_size < 0 || m_size > kTextCapacity)
             return std::nullopt;
         textlayout::LineLengthCheck lines;
@@ -151,8 +152,8 @@ public:
                 return std::nullopt;
             if (n == 0)
                 break;
-            if (!lines.add(std::string_view(buffer.data() + done, size_t(n))))
-                return std::nullopt;
+            if (!*longLined && !lines.add(std::string_view(buffer.data() + done, size_t(n))))
+                *longLined = true;
             done += size_t(n);
         }
         if (done > size_t(kTextCapacity))
@@ -167,9 +168,23 @@ private:
     workspace::FileIdentity m_identity;
 };
 
+// Whether a long-lined text of this size still fits with its display breaks: one at most every
+// run less the three bytes a break moves back to a character's start.
+bool breaksFit(size_t size)
+{
+    return size + size / size_t(DisplayBreaks::kRun - 3) + 1 <= size_t(kTextCapacity);
+}
+
 void cannotOpen(const QString &path)
 {
     platform::MessageBox(QStringLiteral("Can't open file: ") + path, platform::kOkOnly);
+}
+
+void shownReadOnly(const QString &path)
+{
+    platform::MessageBox(path + QStringLiteral(" has lines longer than 256 KiB. It is shown read-only, broken for "
+                                               "display only; its bytes are kept."),
+                         platform::kOkOnly);
 }
 
 } // namespace
@@ -185,9 +200,12 @@ void LoadDocument(const QString &path)
     // A read that fails after the open counts as a failed open: an empty window captioned with
     // the path would let one Save replace the file with nothing.
     bool failed = false;
+    bool longLined = false;
     {
         platform::WaitCursor wait;
-        std::optional<ReadBuffer> bytes = file.readAll();
+        std::optional<ReadBuffer> bytes = file.readAll(&longLined);
+        if (bytes && longLined && !breaksFit(bytes->size()))
+            bytes.reset();
         const qint16 n = bytes ? workspace::AcquireDocSlot() : qint16(0);
         if (!bytes) {
             failed = true;
@@ -195,7 +213,10 @@ void LoadDocument(const QString &path)
             frmNotePad *window = workspace::frame()->createDocumentWindow(n, path.toUpper());
             window->setFilePath(path);
             window->setFileIdentity(file.identity());
-            window->Text1->setText(bytes->bytes());
+            if (longLined)
+                window->Text1->setLongLinedText(bytes->bytes());
+            else
+                window->Text1->setText(bytes->bytes());
             bytes.reset();
             const long status = window->Text1->SendScintilla(QsciScintillaBase::SCI_GETSTATUS);
             if (status != QsciScintillaBase::SC_STATUS_OK && status < QsciScintillaBase::SC_STATUS_WARN_START) {
@@ -210,6 +231,8 @@ void LoadDocument(const QString &path)
     }
     if (failed)
         cannotOpen(path);
+    else if (longLined)
+        shownReadOnly(path);
 }
 
 std::string_view FinalLineBreak(std::string_view text)
@@ -222,7 +245,10 @@ std::string_view FinalLineBreak(std::string_view text)
 
 WriteResult WriteDocument(frmNotePad *document, const QString &path)
 {
-    const std::string_view text = document->Text1->view();
+    // The file's own bytes: a long-lined document's display breaks are left out.
+    std::vector<std::string_view> parts = document->Text1->filePieces();
+    const auto last = std::find_if(parts.rbegin(), parts.rend(), [](std::string_view part) { return !part.empty(); });
+    parts.push_back(FinalLineBreak(last == parts.rend() ? std::string_view() : *last));
     std::optional<QString> failure;
     // What the document knows of the file holds only for the path it was read from or written to.
     const std::optional<workspace::FileIdentity> known =
@@ -230,7 +256,7 @@ WriteResult WriteDocument(frmNotePad *document, const QString &path)
     workspace::FileIdentity written;
     {
         platform::WaitCursor wait;
-        failure = replaceFile(path, {text, FinalLineBreak(text)}, known, &written);
+        failure = replaceFile(path, parts, known, &written);
     }
     if (failure) {
         platform::MessageBox(*failure, platform::kExclamation, platform::appTitle());

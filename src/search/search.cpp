@@ -39,12 +39,28 @@ void SearchNext()
     // downwards; as indices that is start or later, and start - 2 or earlier.
     // The matcher works on the bytes; positions go through the text area's character index.
     const TextEncoding encoding = area->encoding();
-    const qsizetype found = st.searchDirection == 1
-                                ? FindDown(area->view(), st.findText, area->toByte(int(start)), matchCase, encoding)
-                                : FindUp(area->view(), st.findText, start >= 2 ? area->toByte(int(start - 2)) : -1,
-                                         matchCase, encoding);
+    qsizetype found = -1;
+    if (area->hasDisplayBreaks()) {
+        // The file's own text, read around the display breaks, so that a match across one is found.
+        std::string buffer;
+        const TextReader text{area->fileSize(), [&area, &buffer](qsizetype from, qsizetype to) {
+                                  return area->fileBytes(long(from), long(to), buffer);
+                              }};
+        found = st.searchDirection == 1
+                    ? FindDown(text, st.findText, area->toFileByte(int(start)), matchCase, encoding)
+                    : FindUp(text, st.findText, start >= 2 ? area->toFileByte(int(start - 2)) : -1, matchCase, encoding);
+        if (found >= 0)
+            found = area->fromFileByte(long(found));
+    } else {
+        found = st.searchDirection == 1
+                    ? FindDown(area->view(), st.findText, area->toByte(int(start)), matchCase, encoding)
+                    : FindUp(area->view(), st.findText, start >= 2 ? area->toByte(int(start - 2)) : -1, matchCase,
+                             encoding);
+        if (found >= 0)
+            found = area->toCharacter(long(found));
+    }
     if (found >= 0) {
-        area->setSelStart(area->toCharacter(long(found)));
+        area->setSelStart(int(found));
         area->setSelLength(int(QStringView(st.findText).toUcs4().size()));
     } else {
         platform::MessageBox(QStringLiteral("Cannot find \"") + st.findText + QLatin1Char('"'),

@@ -197,4 +197,38 @@ qsizetype FindUp(std::string_view text, QStringView pattern, qsizetype last, boo
     return -1;
 }
 
+// An occurrence is as many bytes long as its pattern: case folding keeps each character's length.
+qsizetype FindDown(const TextReader &text, QStringView pattern, qsizetype from, bool matchCase,
+                   TextEncoding encoding, qsizetype stretch)
+{
+    const std::optional<std::string> bytes = patternBytes(pattern, matchCase, encoding);
+    if (!bytes || bytes->empty())
+        return -1;
+    const qsizetype reach = qsizetype(bytes->size()) - 1;
+    for (qsizetype at = std::max<qsizetype>(from, 0); at + reach < text.size; at += stretch) {
+        const std::string_view piece = text.read(at, std::min(text.size, at + stretch + reach));
+        if (const qsizetype found = FindDown(piece, pattern, 0, matchCase, encoding); found >= 0)
+            return at + found;
+    }
+    return -1;
+}
+
+qsizetype FindUp(const TextReader &text, QStringView pattern, qsizetype last, bool matchCase,
+                 TextEncoding encoding, qsizetype stretch)
+{
+    const std::optional<std::string> bytes = patternBytes(pattern, matchCase, encoding);
+    if (!bytes || bytes->empty())
+        return -1;
+    const qsizetype reach = qsizetype(bytes->size()) - 1;
+    last = std::min(last, text.size - reach - 1);
+    while (last >= 0) {
+        const qsizetype at = std::max<qsizetype>(0, last - stretch + 1);
+        const std::string_view piece = text.read(at, last + reach + 1);
+        if (const qsizetype found = FindUp(piece, pattern, last - at, matchCase, encoding); found >= 0)
+            return at + found;
+        last = at - 1;
+    }
+    return -1;
+}
+
 } // namespace search

@@ -5,6 +5,7 @@
 
 #include <QStringView>
 
+#include <functional>
 #include <string_view>
 
 namespace search {
@@ -22,5 +23,19 @@ qsizetype FindDown(std::string_view text, QStringView pattern, qsizetype from, b
 // The last occurrence that starts at index `last` or earlier and ends inside the text.
 qsizetype FindUp(std::string_view text, QStringView pattern, qsizetype last, bool matchCase,
                  TextEncoding encoding = TextEncoding::Latin1);
+
+// The same over a text read a stretch at a time (one held in pieces): `read(from, to)` gives its
+// bytes [from, to), valid until the next call. Stretches of about `stretch` bytes are searched,
+// each with the bytes an occurrence starting in it could reach.
+struct TextReader
+{
+    qsizetype size = 0;
+    std::function<std::string_view(qsizetype from, qsizetype to)> read;
+};
+constexpr qsizetype kSearchStretch = qsizetype(1) << 20;
+qsizetype FindDown(const TextReader &text, QStringView pattern, qsizetype from, bool matchCase,
+                   TextEncoding encoding = TextEncoding::Latin1, qsizetype stretch = kSearchStretch);
+qsizetype FindUp(const TextReader &text, QStringView pattern, qsizetype last, bool matchCase,
+                 TextEncoding encoding = TextEncoding::Latin1, qsizetype stretch = kSearchStretch);
 
 } // namespace search

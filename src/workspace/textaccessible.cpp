@@ -26,15 +26,7 @@ public:
 
     long position(int offset) const { return m_area.toByte(offset); }
 
-    QString text(long start, long end) const
-    {
-        if (end <= start)
-            return {};
-        QByteArray bytes(end - start + 1, '\0');
-        m_area.SendScintilla(Sci::SCI_GETTEXTRANGE, start, end, bytes.data());
-        bytes.chop(1);
-        return decode(bytes);
-    }
+    QString text(long start, long end) const { return m_area.charactersBetween(start, end); }
 
     QString decode(const QByteArray &bytes) const
     {

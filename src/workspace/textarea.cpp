@@ -119,16 +119,58 @@ long TextArea::toByte(int character) const
 {
     if (character <= 0)
         return 0;
+    const long shown = m_breaks.toShown(character, DisplayBreaks::Unit::Character);
     if (m_encoding == TextEncoding::Latin1)
-        return qMin(long(character), SendScintilla(SCI_GETLENGTH));
-    return characterIndex().byteOf(*this, character);
+        return qMin(shown, SendScintilla(SCI_GETLENGTH));
+    return characterIndex().byteOf(*this, shown);
 }
 
 int TextArea::toCharacter(long byte) const
 {
-    if (m_encoding == TextEncoding::Latin1)
-        return int(qBound(0L, byte, SendScintilla(SCI_GETLENGTH)));
-    return int(characterIndex().characterOf(*this, byte));
+    const long shown = m_encoding == TextEncoding::Latin1 ? qBound(0L, byte, SendScintilla(SCI_GETLENGTH))
+                                                          : characterIndex().characterOf(*this, byte);
+    return int(m_breaks.toFile(shown, DisplayBreaks::Unit::Character));
+}
+
+long TextArea::fileSize() const
+{
+    return SendScintilla(SCI_GETLENGTH) - m_breaks.count();
+}
+
+std::string_view TextArea::fileBytes(long from, long to, std::string &buffer) const
+{
+    return m_breaks.fileBytes(view(), from, to, buffer);
+}
+
+std::vector<std::string_view> TextArea::filePieces() const
+{
+    return m_breaks.filePieces(view());
+}
+
+long TextArea::toFileByte(int character) const
+{
+    return m_breaks.toFile(toByte(character), DisplayBreaks::Unit::Byte);
+}
+
+int TextArea::fromFileByte(long byte) const
+{
+    return toCharacter(m_breaks.toShown(byte, DisplayBreaks::Unit::Byte));
+}
+
+QString TextArea::charactersBetween(long from, long to) const
+{
+    if (to <= from)
+        return {};
+    if (m_breaks.empty()) {
+        // A copy of the range alone: the whole text made contiguous would move the gap.
+        QByteArray bytes(to - from + 1, '\0');
+        SendScintilla(SCI_GETTEXTRANGE, from, to, bytes.data());
+        bytes.chop(1);
+        return decodedText(m_encoding, std::string_view(bytes.constData(), size_t(bytes.size())));
+    }
+    std::string buffer;
+    const DisplayBreaks::Unit bytes = DisplayBreaks::Unit::Byte;
+    return decodedText(m_encoding, fileBytes(m_breaks.toFile(from, bytes), m_breaks.toFile(to, bytes), buffer));
 }
 
 void TextArea::unbindClipboardKeys()
@@ -177,6 +219,22 @@ std::string_view TextArea::view() const
 
 void TextArea::setText(const QByteArray &bytes)
 {
+    putText(bytes, false);
+}
+
+void TextArea::setLongLinedText(const QByteArray &bytes)
+{
+    putText(bytes, true);
+}
+
+namespace {
+
+constexpr size_t kJoined = size_t(1) << 20;
+
+} // namespace
+
+void TextArea::putText(const QByteArray &bytes, bool longLined)
+{
     // Wrapping stays off while the text goes in, or Scintilla would wrap every line before
     // returning and freeze the window on a large file; switched back on, it wraps what is shown
     // and the rest as it is needed. Undo stays off too: the history is emptied anyway, and
@@ -190,25 +248,53 @@ void TextArea::setText(const QByteArray &bytes)
     SendScintilla(SCI_SETWRAPMODE, long(SC_WRAP_NONE));
     SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
     SendScintilla(SCI_SETMODEVENTMASK, 0L);
+    if (!m_breaks.empty())
+        setReadOnly(false); // ours, for the text it replaces
     SendScintilla(SCI_CLEARALL);
     // The encoding is set before the text goes in: a code page changed afterwards made loading a
     // large ISO-8859-1 file take half as long again. The index is built from the same bytes, in
     // the pass that checks them.
-    m_encoding = encodingFor(std::string_view(bytes.constData(), size_t(bytes.size())), &m_index);
+    const std::string_view text(bytes.constData(), size_t(bytes.size()));
+    m_encoding = encodingFor(text, longLined ? nullptr : &m_index);
+    m_breaks = longLined ? DisplayBreaks::forText(text, m_encoding) : DisplayBreaks();
     if (m_encoding == TextEncoding::Latin1)
         m_index.clear();
     setUtf8(m_encoding == TextEncoding::Utf8);
     // Room for typing beyond the text: a buffer allocated to its size is grown on the first key,
-    // a copy of the whole text and a sixth of it more (30 ms and 8 MB for 50 MB). The room is
-    // zero-filled, so resident: a sixteenth of the text, between 4 KiB and 1 MiB.
+    // or when the text is first read whole (as the long-lined text's index does at once), a copy of
+    // the whole text and a sixth of it more (30 ms and 8 MB for 50 MB). The room is zero-filled, so
+    // resident: a sixteenth of the text, between 4 KiB and 1 MiB.
     const unsigned long typingRoom = std::clamp<unsigned long>(bytes.size() / 16, 4096, 1024 * 1024);
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1 + typingRoom);
-    SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + m_breaks.count()) + 1 + typingRoom);
+    // With breaks, the pieces go in joined a MiB at a time: an insertion costs the widget more
+    // than the copy, and there is one every half KiB.
+    std::string joined;
+    const auto add = [this](std::string_view piece) {
+        SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(piece.size()), piece.data());
+    };
+    long from = 0;
+    for (long k = 0; k < m_breaks.count(); ++k) {
+        const long at = m_breaks.byteAt(k);
+        joined.append(bytes.constData() + from, size_t(at - from));
+        joined += '\n';
+        from = at;
+        if (joined.size() >= kJoined) {
+            add(joined);
+            joined.clear();
+        }
+    }
+    add(joined);
+    add(text.substr(size_t(from)));
+    // The index counts the widget's characters, the breaks among them.
+    if (longLined && m_encoding == TextEncoding::Utf8)
+        m_index.rebuild(view());
     SendScintilla(SCI_SETMODEVENTMASK, notices);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETWRAPMODE, wrap);
     SendScintilla(SCI_GOTOPOS, 0L);
+    if (!m_breaks.empty())
+        setReadOnly(true);
     emit textChanged();
 }
 
@@ -240,11 +326,16 @@ void TextArea::setSelLength(int count)
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), end);
 }
 
-std::string_view TextArea::selectionView() const
+std::string_view TextArea::selectionView(std::string &buffer) const
 {
-    // Only the selection is made contiguous, not the whole text.
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
-    const long length = SendScintilla(SCI_GETSELECTIONEND) - start;
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    if (!m_breaks.empty()) {
+        const DisplayBreaks::Unit bytes = DisplayBreaks::Unit::Byte;
+        return fileBytes(m_breaks.toFile(start, bytes), m_breaks.toFile(end, bytes), buffer);
+    }
+    // Only the selection is made contiguous, not the whole text.
+    const long length = end - start;
     const auto *data = reinterpret_cast<const char *>(
         length > 0 ? SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length) : 0L);
     return data ? std::string_view(data, size_t(length)) : std::string_view();
@@ -252,7 +343,8 @@ std::string_view TextArea::selectionView() const
 
 QByteArray TextArea::selText() const
 {
-    const std::string_view selected = selectionView();
+    std::string buffer;
+    const std::string_view selected = selectionView(buffer);
     return QByteArray(selected.data(), qsizetype(selected.size()));
 }
 
@@ -268,6 +360,8 @@ void TextArea::setSelText(const QByteArray &bytes)
 // Bytes that the document's encoding can hold as they are.
 void TextArea::putInPlaceOfSelection(const QByteArray &bytes)
 {
+    if (isReadOnly())
+        return;
     if (!bytes.isEmpty() && !textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())})) {
         platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
         return;
@@ -286,7 +380,8 @@ void TextArea::putInPlaceOfSelection(const QByteArray &bytes)
 
 QString TextArea::selectedCharacters() const
 {
-    return decodedText(m_encoding, selectionView());
+    std::string buffer;
+    return decodedText(m_encoding, selectionView(buffer));
 }
 
 namespace {
@@ -298,6 +393,8 @@ constexpr qsizetype kPasteUnits = qsizetype(1) << 20;
 
 void TextArea::replaceSelection(const QString &text)
 {
+    if (isReadOnly())
+        return;
     // Encoded text is well-formed in either encoding: no second look at its bytes. An assistive
     // tool is told of an insertion as one piece, so it gets the text that way.
     if (m_encoding == TextEncoding::Latin1 || text.size() <= kPasteUnits || QAccessible::isActive()) {
@@ -333,13 +430,13 @@ void TextArea::replaceSelection(const QString &text)
 
 void TextArea::copy()
 {
-    if (!selectionView().empty())
+    if (SendScintilla(SCI_GETSELECTIONEND) > SendScintilla(SCI_GETSELECTIONSTART))
         platform::services().setClipboardText(selectedCharacters());
 }
 
 void TextArea::cut()
 {
-    if (selectionView().empty() || isReadOnly())
+    if (SendScintilla(SCI_GETSELECTIONEND) <= SendScintilla(SCI_GETSELECTIONSTART) || isReadOnly())
         return;
     copy();
     setSelText({});
@@ -428,7 +525,9 @@ void TextArea::mouseReleaseEvent(QMouseEvent *event)
 QMimeData *TextArea::toMimeData(const QByteArray &text, bool) const
 {
     auto *mime = new QMimeData;
-    mime->setText(decodedText(m_encoding, std::string_view(text.constData(), size_t(text.size()))));
+    // The widget hands over its own bytes, display breaks and all.
+    mime->setText(m_breaks.empty() ? decodedText(m_encoding, std::string_view(text.constData(), size_t(text.size())))
+                                   : selectedCharacters());
     return mime;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "workspace/displaybreaks.h"
 #include "workspace/textencoding.h"
 #include "workspace/textlayout.h"
 
@@ -23,6 +24,11 @@ public:
     // well-formed UTF-8, else Latin-1) and empties the undo history.
     QByteArray text() const;
     void setText(const QByteArray &bytes);
+    // The same for a text with lines too long to lay out: held with display breaks inside them
+    // (see DisplayBreaks) and read-only, since an edit could not keep the file's bytes apart from
+    // the breaks. Positions, lengths and every text read below are the file's, breaks left out.
+    void setLongLinedText(const QByteArray &bytes);
+    bool hasDisplayBreaks() const { return !m_breaks.empty(); }
     int length() const; // in characters
 
     // A new text area holds UTF-8.
@@ -32,8 +38,20 @@ public:
     long toByte(int character) const;
     int toCharacter(long byte) const;
 
-    // Direct view of the text in the widget's buffer; valid until the next change.
+    // Direct view of the text in the widget's buffer, display breaks and all; valid until the
+    // next change.
     std::string_view view() const;
+
+    // The file's own text, display breaks left out: its size, the bytes [from, to) of it (a view
+    // of the widget's buffer, or of `buffer` where a break lies between) and all of it in pieces.
+    long fileSize() const;
+    std::string_view fileBytes(long from, long to, std::string &buffer) const;
+    std::vector<std::string_view> filePieces() const;
+    // Between characters and byte positions of the file's own text.
+    long toFileByte(int character) const;
+    int fromFileByte(long byte) const;
+    // The characters between two of the widget's byte positions, display breaks left out.
+    QString charactersBetween(long from, long to) const;
 
     // The lower end of the selection, or the caret; setting it leaves nothing selected.
     int selStart() const;
@@ -76,11 +94,13 @@ private:
     void followChange(int position, int type, const char *text, int length);
     const CharacterIndex &characterIndex() const;
     void takePendingInsert() const;
-    std::string_view selectionView() const;
+    std::string_view selectionView(std::string &buffer) const;
+    void putText(const QByteArray &bytes, bool longLined);
     void putInPlaceOfSelection(const QByteArray &bytes);
 
     TextEncoding m_encoding = TextEncoding::Utf8;
-    mutable CharacterIndex m_index; // UTF-8 only
+    mutable CharacterIndex m_index; // UTF-8 only; of the widget's text, display breaks included
+    DisplayBreaks m_breaks;
     // An insertion the index has been told of but not yet shown: its bytes are read once in.
     struct PendingInsert
     {

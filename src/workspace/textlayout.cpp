@@ -19,7 +19,8 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
-// The first line end at or after from, or text.size().
+} // namespace
+
 size_t lineEnd(std::string_view text, size_t from)
 {
     const char *begin = text.data() + from;
@@ -29,8 +30,6 @@ size_t lineEnd(std::string_view text, size_t from)
     const void *cr = std::memchr(begin, '\r', lfAt - from);
     return cr ? size_t(static_cast<const char *>(cr) - text.data()) : lfAt;
 }
-
-} // namespace
 
 void useStylelessDocument(QsciScintillaBase &area)
 {

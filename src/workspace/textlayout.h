@@ -35,6 +35,9 @@ void keepLayoutsOnScreenOnly(QsciScintillaBase &area);
 constexpr int kBackgroundWrapMs = 400;
 void keepBackgroundWrapShort(QsciScintillaBase &area);
 
+// The first line end (CR or LF) at or after from, or text.size().
+size_t lineEnd(std::string_view text, size_t from);
+
 // The length of the longest line, counting CR and LF alike as line ends.
 qsizetype longestLine(std::string_view text);
 

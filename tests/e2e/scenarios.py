@@ -551,3 +551,85 @@ def desktop_habits(s):
     s.no_dialog("Open")
     s.keys("ctrl+q", title=FRAME_TITLE)
     s.wait_exit()
+
+
+LONG_LINED = " has lines longer than 256 KiB. It is shown read-only, broken for display only; its bytes are kept."
+DISPLAY_RUN = 512  # bytes between the display breaks inside a long line
+
+
+def expect_long_lined_message(s, path):
+    box, text = s.message_box(timeout=30)
+    check(text == path + LONG_LINED, f"message at open: {text!r}")
+    s.keys("Return")
+    wait_until(lambda: not s.find_all(s.app, "alert"), what="the message to close")
+
+
+@scenario
+def long_line(s):
+    """A 10 MB single line opens read-only with one message; over the accessible text its ends
+    read as the file's, Find finds a word across a display break, Copy of a range across breaks
+    gives the file's text, typing changes nothing, Save As writes the exact bytes and CR LF, and
+    closing asks nothing. A UTF-8 line with characters of every length reads back whole."""
+    needle_at = 9600 * DISPLAY_RUN - 3
+    body = bytearray(b"".join(b"%07d " % i for i in range(10_000_000 // 8)))
+    body[needle_at:needle_at + 6] = b"needle"
+    body = bytes(body)
+    path = f"{s.files}/one line.txt"
+    with open(path, "wb") as f:
+        f.write(body)
+    s.start(path)
+    expect_long_lined_message(s, path)
+    caption = path.upper()
+    text = s.text_area(caption).queryText()
+    check(text.characterCount == len(body), f"{text.characterCount} characters, the file has {len(body)}")
+    check(text.getText(0, 1000) == body[:1000].decode(), "the first thousand characters")
+    check(text.getText(len(body) - 1000, len(body)) == body[-1000:].decode(), "the last thousand characters")
+    check(recent_paths(s) == [path], f"recent files: {s.recent_settings()}")
+
+    s.choose("Search", "f")
+    s.dialog("Find")
+    s.type("needle")
+    s.keys("Return")
+    wait_until(lambda: s.selection_of(caption) == (needle_at, 6), what="the word across a display break")
+    s.keys("Escape", title="Find")
+    s.no_dialog("Find")
+    s.focus()
+    s.keys("ctrl+c")
+    wait_until(lambda: s.clipboard() == b"needle", what="the found word copied")
+
+    start, end = needle_at - 5000, needle_at + 5000
+    text.setSelection(0, start, end)
+    wait_until(lambda: s.selection_of(caption) == (start, end - start), what="a range over three breaks")
+    s.keys("ctrl+c")
+    wait_until(lambda: s.clipboard() == body[start:end], what="the range copied as the file has it")
+
+    s.type("typed")
+    s.keys("Delete", "BackSpace", "Return")
+    s.set_clipboard(b"pasted")
+    s.keys("ctrl+v")
+    check(text.characterCount == len(body), "an edit went into the read-only text")
+
+    copy = f"{s.files}/copy.txt"
+    s.choose("File", "a")
+    s.answer_file_dialog("Save As", copy)
+    wait_until(lambda: os.path.exists(copy) and read_bytes(copy) == body + b"\r\n", timeout=30,
+               what="the exact bytes and CR LF written")
+    expect_captions(s, [copy.upper()])
+    check(recent_paths(s) == [copy, path], f"recent files after Save As: {s.recent_settings()}")
+    s.choose("File", "c")
+    wait_until(lambda: copy.upper() not in s.document_captions(), what="the window closed")
+    check(not s.find_all(s.app, "alert"), "closing the read-only document asked something")
+
+    # The UTF-8 line comes from a second launch, handed over to the running copy.
+    letters = "\u20ac\U0001F600ab\u00e9 x"  # 3, 4, 1, 1, 2, 1 and 1 bytes
+    utf8 = letters * (300 * 1024 // len(letters.encode()) + 1)
+    utf8_path = f"{s.files}/letters.txt"
+    with open(utf8_path, "wb") as f:
+        f.write(utf8.encode())
+    launch = s.launch(utf8_path)
+    expect_long_lined_message(s, utf8_path)
+    check(launch.wait(timeout=15) == 0, "the handing launch failed")
+    letters_text = s.text_area(utf8_path.upper()).queryText()
+    check(letters_text.characterCount == len(utf8), f"{letters_text.characterCount} characters, not {len(utf8)}")
+    check(letters_text.getText(0, -1) == utf8, "the UTF-8 line read back whole, every break left out")
+    check(letters_text.getText(len(utf8) - 1000, len(utf8)) == utf8[-1000:], "the last thousand characters")

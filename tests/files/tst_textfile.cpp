@@ -3,6 +3,8 @@
 #include "diskfiles.h"
 #include "editorfixture.h"
 
+#include "aids/aids.h"
+#include "files/commands.h"
 #include "files/replacefile.h"
 #include "files/textfile.h"
 #include "platform/platform.h"
@@ -49,7 +51,7 @@ QByteArray allByteValues()
     return bytes + "\r\nCR LF\nLF\rCR\n\rLF CR\r\n";
 }
 
-enum class Refused { Missing, Directory, Fifo, DevZero, EmptyPath, LongLine, LongLineAcrossMiB };
+enum class Refused { Missing, Directory, Fifo, DevZero, EmptyPath };
 enum class Blocked { DirectoryInTheWay, ParentIsFile, FolderGone };
 enum class Failure { FileTooLarge, RenameRefused };
 enum class Node { Device, Fifo, Socket, LinkToDevice };
@@ -240,6 +242,7 @@ Q_DECLARE_METATYPE(ZeroSized)
 Q_DECLARE_METATYPE(Saver)
 Q_DECLARE_METATYPE(Opened)
 Q_DECLARE_METATYPE(Stale)
+Q_DECLARE_METATYPE(TextEncoding)
 
 class TextFileTest : public QObject
 {
@@ -257,6 +260,8 @@ private slots:
     void writeTouchesOnlyItsDocument();
     void loadRefused_data();
     void loadRefused();
+    void loadLongLined_data();
+    void loadLongLined();
     void loadBeyondCapacity();
     void loadFileReportingSizeZero_data();
     void loadFileReportingSizeZero();
@@ -442,8 +447,6 @@ void TextFileTest::loadRefused_data()
     QTest::newRow("FIFO without a writer") << Refused::Fifo;
     QTest::newRow("/dev/zero") << Refused::DevZero;
     QTest::newRow("empty path") << Refused::EmptyPath;
-    QTest::newRow("a line too long to lay out") << Refused::LongLine;
-    QTest::newRow("a line too long, read in two pieces") << Refused::LongLineAcrossMiB;
 }
 
 void TextFileTest::loadRefused()
@@ -467,14 +470,6 @@ void TextFileTest::loadRefused()
         break;
     case Refused::EmptyPath:
         break;
-    case Refused::LongLine:
-        path = dir.filePath(QStringLiteral("one line.txt"));
-        writeBytes(path, "short\r\n" + QByteArray(textlayout::kLongestLine + 1, 'a') + "\nshort");
-        break;
-    case Refused::LongLineAcrossMiB:
-        path = dir.filePath(QStringLiteral("long line.txt"));
-        writeBytes(path, lineAcrossFirstMiB(textlayout::kLongestLine + 1));
-        break;
     }
 
     files::LoadDocument(path);
@@ -490,6 +485,81 @@ void TextFileTest::loadRefused()
     // No slot was taken: the next document gets the number it would have got anyway.
     workspace::NewDocument();
     QCOMPARE(editor->active()->caption(), QStringLiteral("Untitled:2"));
+}
+
+void TextFileTest::loadLongLined_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TextEncoding>("encoding");
+    QTest::addColumn<int>("characters");
+    constexpr qsizetype longest = textlayout::kLongestLine;
+    QTest::newRow("a line one byte too long")
+        << "short\r\n" + QByteArray(longest + 1, 'a') + "\nshort" << TextEncoding::Utf8 << int(longest + 14);
+    QTest::newRow("a line too long, read in two pieces")
+        << lineAcrossFirstMiB(longest + 1) << TextEncoding::Utf8 << int(lineAcrossFirstMiB(longest + 1).size());
+    QByteArray euros;
+    while (euros.size() <= longest)
+        euros += "\xE2\x82\xAC\xF0\x9F\x98\x80x"; // 3, 4 and 1 bytes: breaks fall inside characters
+    QTest::newRow("UTF-8 characters of every length") << euros << TextEncoding::Utf8 << int(euros.size() / 8 * 3);
+    QTest::newRow("Latin-1 bytes") << QByteArray(longest + 1, '\xE9') << TextEncoding::Latin1 << int(longest + 1);
+}
+
+void TextFileTest::loadLongLined()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TextEncoding, encoding);
+    QFETCH(int, characters);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("One Line.txt"));
+    writeBytes(path, bytes);
+
+    files::LoadDocument(path);
+
+    QCOMPARE(editor->platform.messages.size(), 1);
+    QCOMPARE(editor->platform.messages.constFirst().text,
+             path + QStringLiteral(" has lines longer than 256 KiB. It is shown read-only, broken for display only; "
+                                   "its bytes are kept."));
+    QCOMPARE(editor->platform.messages.constFirst().style, 0);
+    QCOMPARE(editor->platform.waitDepth, 0);
+    frmNotePad *window = editor->window(2);
+    QVERIFY(window);
+    QCOMPARE(window->caption(), path.toUpper());
+    TextArea *area = window->Text1;
+    QVERIFY(area->isReadOnly());
+    QVERIFY(area->hasDisplayBreaks());
+    QCOMPARE(area->encoding(), encoding);
+    QCOMPARE(area->length(), characters);
+    QCOMPARE(area->fileSize(), long(bytes.size()));
+    // Each widget line is short enough to lay out.
+    QVERIFY(textlayout::longestLine(area->view()) <= DisplayBreaks::kRun);
+    QCOMPARE(workspace::docStates(2).modified, qint16(0));
+
+    // Edits are refused quietly; the close prompt has nothing to ask.
+    area->setFocus();
+    QTest::keyClicks(area, QStringLiteral("typed"));
+    QTest::keyClick(area, Qt::Key_Delete);
+    editor->platform.clipboard = QStringLiteral("pasted");
+    aids::PasteClipboard();
+    QCOMPARE(area->fileSize(), long(bytes.size()));
+    QCOMPARE(workspace::docStates(2).modified, qint16(0));
+    QCOMPARE(files::ConfirmDocumentClose(window), CloseAnswer::Allow);
+    QCOMPARE(editor->platform.messages.size(), 1);
+
+    // Save As writes the file's bytes and CR LF; the document stays as it was under its new name.
+    const QString copy = dir.filePath(QStringLiteral("copy.txt"));
+    editor->platform.fileAnswers.enqueue(copy);
+    files::SaveAs(window);
+    QCOMPARE(readBytes(copy), bytes + "\r\n");
+    QCOMPARE(window->caption(), copy.toUpper());
+    QVERIFY(area->isReadOnly());
+    QCOMPARE(area->length(), characters);
+    QCOMPARE(editor->platform.messages.size(), 1);
+
+    // Opened again, the copy is long-lined too.
+    files::LoadDocument(copy);
+    QCOMPARE(editor->platform.messages.size(), 2);
+    QVERIFY(editor->window(3)->Text1->isReadOnly());
+    QCOMPARE(editor->window(3)->Text1->length(), characters + 2);
 }
 
 void TextFileTest::loadBeyondCapacity()

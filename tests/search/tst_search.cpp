@@ -5,10 +5,12 @@
 #include "search/finddialog.h"
 #include "search/findcommands.h"
 #include "search/search.h"
+#include "search/textsearch.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
 #include "workspace/textarea.h"
+#include "workspace/textlayout.h"
 
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -98,6 +100,10 @@ private slots:
     void findTakesTheSelectedCharacters();
     void matchesReferenceModel_data();
     void matchesReferenceModel();
+    void readStretchesMatchWholeText_data();
+    void readStretchesMatchWholeText();
+    void findAcrossDisplayBreak_data();
+    void findAcrossDisplayBreak();
 
 private:
     TextArea *area() const { return editor->active()->Text1; }
@@ -364,6 +370,98 @@ void TestSearch::matchesReferenceModel()
     }
     // The draw must exercise both outcomes often enough to mean something.
     QVERIFY2(found > 500 && missed > 500, qPrintable(QStringLiteral("%1 found, %2 missed").arg(found).arg(missed)));
+}
+
+void TestSearch::readStretchesMatchWholeText_data()
+{
+    QTest::addColumn<QString>("letters");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<int>("stretch");
+    QTest::newRow("Latin-1, one byte a stretch") << QStringLiteral(u"aAbéÉ") << false << 1;
+    QTest::newRow("Latin-1, stretches of 5") << QStringLiteral(u"aAbéÉ") << false << 5;
+    QTest::newRow("UTF-8, stretches inside characters") << QStringLiteral(u"aAé€Ā😀") << true << 3;
+    QTest::newRow("UTF-8, stretches of 16") << QStringLiteral(u"aAé€Ā😀") << true << 16;
+}
+
+void TestSearch::readStretchesMatchWholeText()
+{
+    QFETCH(QString, letters);
+    QFETCH(bool, utf8);
+    QFETCH(int, stretch);
+    const TextEncoding encoding = utf8 ? TextEncoding::Utf8 : TextEncoding::Latin1;
+    const QList<uint> points = letters.toUcs4();
+    QRandomGenerator rng(20261220);
+    const auto pick = [&](int count) {
+        QList<uint> chosen;
+        for (int i = 0; i < count; ++i)
+            chosen.append(points.at(rng.bounded(int(points.size()))));
+        return QString::fromUcs4(reinterpret_cast<const char32_t *>(chosen.constData()), chosen.size());
+    };
+    int found = 0;
+    for (int round = 0; round < 200; ++round) {
+        const QString text = pick(40);
+        const QByteArray bytes = utf8 ? text.toUtf8() : text.toLatin1();
+        const std::string_view whole(bytes.constData(), size_t(bytes.size()));
+        const QString pattern = round % 2 ? text.mid(rng.bounded(30), 1 + rng.bounded(6)) : pick(1 + rng.bounded(2));
+        const bool matchCase = round % 3 == 0;
+        // Each stretch is read into a buffer of its own: nothing past it can be seen.
+        std::string held;
+        const search::TextReader reader{bytes.size(), [&](qsizetype from, qsizetype to) {
+                                            held.assign(bytes.constData() + from, size_t(to - from));
+                                            return std::string_view(held);
+                                        }};
+        for (qsizetype at = -1; at <= bytes.size(); ++at) {
+            const qsizetype down = search::FindDown(whole, pattern, at, matchCase, encoding);
+            QCOMPARE(search::FindDown(reader, pattern, at, matchCase, encoding, stretch), down);
+            QCOMPARE(search::FindUp(reader, pattern, at, matchCase, encoding, stretch),
+                     search::FindUp(whole, pattern, at, matchCase, encoding));
+            found += down >= 0;
+        }
+    }
+    QVERIFY(found > 1000);
+}
+
+void TestSearch::findAcrossDisplayBreak_data()
+{
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<QString>("findText");
+    QTest::addColumn<int>("matchCase");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("characters");
+    QTest::newRow("down") << QByteArray("needle") << QStringLiteral("needle") << 1 << 1 << 6;
+    QTest::newRow("up, ignoring case") << QByteArray("needle") << QStringLiteral("NEEDLE") << 0 << 0 << 6;
+    // The break moves back to the euro sign's first byte.
+    QTest::newRow("UTF-8, down") << QByteArray("ab\xE2\x82\xAC" "cd") << QStringLiteral(u"ab€cd") << 1 << 1 << 5;
+    QTest::newRow("UTF-8, up, ignoring case") << QByteArray("\xC3\xA9t\xC3\xA9s") << QStringLiteral(u"ÉTÉS") << 0 << 0 << 4;
+}
+
+void TestSearch::findAcrossDisplayBreak()
+{
+    QFETCH(QByteArray, word);
+    QFETCH(QString, findText);
+    QFETCH(int, matchCase);
+    QFETCH(int, direction);
+    QFETCH(int, characters);
+    // The fourth break stands four runs into the line; the word starts three bytes before it.
+    constexpr int wordAt = 4 * DisplayBreaks::kRun - 3;
+    QByteArray text = QByteArray(wordAt, 'x') + word;
+    text += QByteArray(textlayout::kLongestLine + 100 - text.size(), 'x');
+    area()->setLongLinedText(text);
+    QVERIFY(area()->hasDisplayBreaks());
+    QVERIFY(!area()->view().substr(wordAt, size_t(word.size())).starts_with(std::string_view(word.constData())));
+    area()->setSelStart(direction == 1 ? 0 : area()->length());
+
+    SearchState &st = search::state();
+    st.findText = findText;
+    st.matchCase = qint16(matchCase);
+    st.searchDirection = qint16(direction);
+    st.freshSearch = -1;
+    search::SearchNext();
+
+    QVERIFY(editor->platform.messages.isEmpty());
+    QCOMPARE(area()->selStart(), wordAt);
+    QCOMPARE(area()->selLength(), characters);
+    QCOMPARE(area()->selText(), word);
 }
 
 QTEST_MAIN(TestSearch)

@@ -103,6 +103,8 @@ private slots:
     void changeNotices_data();
     void changeNotices();
     void accessibleText();
+    void longLinedText_data();
+    void longLinedText();
 };
 
 namespace {
@@ -1425,6 +1427,84 @@ void TestTextArea::accessibleText()
     QCOMPARE(text.text(), QByteArray("\xff" "ab\xe9\r\ncd two"));
     textual->setCursorPosition(4);
     QCOMPARE(text.selStart(), 4);
+}
+
+void TestTextArea::longLinedText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TextEncoding>("encoding");
+    QByteArray mixed = "first line\r\n";
+    while (mixed.size() < 2 * kLimit)
+        mixed += "\xE2\x82\xAC\xF0\x9F\x98\x80" "ab\xC3\xA9"; // 3, 4, 1, 1 and 2 bytes
+    QTest::newRow("UTF-8, characters of every length across the breaks") << mixed + "\r\nlast" << TextEncoding::Utf8;
+    QByteArray digits;
+    while (digits.size() <= kLimit)
+        digits += "0123456789\xE9";
+    QTest::newRow("Latin-1") << digits << TextEncoding::Latin1;
+}
+
+void TestTextArea::longLinedText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TextEncoding, encoding);
+    ScriptedPlatform desktop;
+    TextArea text;
+    text.resize(300, 200);
+    text.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&text));
+    text.setLongLinedText(bytes);
+    QCOMPARE(text.encoding(), encoding);
+    QVERIFY(text.hasDisplayBreaks());
+    QVERIFY(text.isReadOnly());
+
+    // The file's characters, and where each starts among its bytes.
+    const QString characters = encoding == TextEncoding::Utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    const QList<uint> points = characters.toUcs4();
+    QList<int> starts;
+    for (int b = 0; b < bytes.size(); ++b) {
+        if (encoding == TextEncoding::Latin1 || (uchar(bytes[b]) & 0xC0) != 0x80)
+            starts.append(b);
+    }
+    starts.append(int(bytes.size()));
+    QCOMPARE(text.length(), int(points.size()));
+    const auto charactersOf = [&points](int from, int count) {
+        return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData() + from), count);
+    };
+
+    // Ranges around every break: the characters on both sides of it, as the file has them.
+    QAccessibleTextInterface *accessible = QAccessible::queryAccessibleInterface(&text)->textInterface();
+    QVERIFY(accessible);
+    QCOMPARE(accessible->characterCount(), int(points.size()));
+    const std::string_view shown = text.view();
+    int breaks = 0;
+    for (size_t at = shown.find("\n"); at != std::string_view::npos; at = shown.find("\n", at + 1)) {
+        if (shown[at - 1] == '\r')
+            continue; // the file's own line end
+        ++breaks;
+        const int around = text.toCharacter(long(at));
+        QCOMPARE(text.toCharacter(long(at) + 1), around); // both sides of the break
+        for (const auto &[from, count] : {std::pair(around - 3, 7), std::pair(around, 1), std::pair(around - 1, 1)}) {
+            text.setSelStart(from);
+            text.setSelLength(count);
+            QCOMPARE(text.selStart(), from);
+            QCOMPARE(text.selLength(), count);
+            QCOMPARE(text.selText(), bytes.mid(starts[from], starts[from + count] - starts[from]));
+            text.copy();
+            QCOMPARE(desktop.clipboard, charactersOf(from, count));
+            QCOMPARE(accessible->text(from, from + count), charactersOf(from, count));
+            QCOMPARE(text.toFileByte(from), long(starts[from]));
+            QCOMPARE(text.fromFileByte(starts[from]), from);
+        }
+    }
+    QVERIFY(breaks >= kLimit / DisplayBreaks::kRun);
+
+    // The ends, and the whole text.
+    QCOMPARE(text.toCharacter(0), 0);
+    QCOMPARE(text.toCharacter(long(shown.size())), int(points.size()));
+    QCOMPARE(accessible->text(0, int(points.size())), characters);
+    text.setSelStart(0);
+    text.setSelLength(int(points.size()));
+    QCOMPARE(text.selText(), bytes);
 }
 
 QTEST_MAIN(TestTextArea)
