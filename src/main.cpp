@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "recovery/recovery.h"
 #include "startup.h"
 #include "workspace/frame.h"
 
@@ -51,6 +52,8 @@ int main(int argc, char *argv[])
         return *command.exitStatus;
     }
 
+    recovery::EndOnSignals();
+    recovery::FollowSessionManager();
     frmMDI frame;
     StartUp(frame, command.files);
     return QApplication::exec();

@@ -173,6 +173,16 @@ std::string_view TextArea::view() const
 
 void TextArea::setText(const QByteArray &bytes)
 {
+    putText(bytes, std::nullopt);
+}
+
+void TextArea::setText(const QByteArray &bytes, TextEncoding encoding)
+{
+    putText(bytes, encoding);
+}
+
+void TextArea::putText(const QByteArray &bytes, std::optional<TextEncoding> encoding)
+{
     // Wrapping stays off while the text goes in, or Scintilla would wrap every line before
     // returning and freeze the window on a large file; switched back on, it wraps what is shown
     // and the rest as it is needed. Undo stays off too: the history is emptied anyway, and
@@ -191,6 +201,8 @@ void TextArea::setText(const QByteArray &bytes)
     // large ISO-8859-1 file take half as long again. The index is built from the same bytes, in
     // the pass that checks them.
     m_encoding = encodingFor(std::string_view(bytes.constData(), size_t(bytes.size())), &m_index);
+    if (encoding == TextEncoding::Latin1)
+        m_encoding = TextEncoding::Latin1;
     if (m_encoding == TextEncoding::Latin1)
         m_index.clear();
     setUtf8(m_encoding == TextEncoding::Utf8);

@@ -23,6 +23,8 @@ public:
     // well-formed UTF-8, else Latin-1) and empties the undo history.
     QByteArray text() const;
     void setText(const QByteArray &bytes);
+    // The same with the encoding given; UTF-8 only for bytes that are well-formed UTF-8.
+    void setText(const QByteArray &bytes, TextEncoding encoding);
     int length() const; // in characters
 
     // A new text area holds UTF-8.
@@ -73,6 +75,7 @@ protected:
 private:
     void unbindClipboardKeys();
     void applyEncoding();
+    void putText(const QByteArray &bytes, std::optional<TextEncoding> encoding);
     void followChange(int position, int type, const char *text, int length);
     const CharacterIndex &characterIndex() const;
     void takePendingInsert() const;
