@@ -29,6 +29,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,14 +38,18 @@ namespace recovery {
 namespace {
 
 void tellJournalFailure();
+struct Journal;
+void sendText(const std::shared_ptr<Journal> &journal);
 
 // A journal on its way to the disk: what the editor asked for, and what the writer made of it.
 struct Snapshot
 {
     JournalHeader header;
     QByteArray text;
-    bool hashText = false; // the text is the file's bytes, `suffix` after them
-    std::string suffix;
+    std::string suffix; // what follows the text in the file: a save's CR LF
+    // The text is still the file's bytes, read from the file itself on the writer's side: a
+    // large document's first key makes no copy. Empty when `text` holds it.
+    std::string file;
 };
 
 struct Journal
@@ -56,6 +61,7 @@ struct Journal
     std::string syncFirst; // a saved file's folder, synced before the journal goes
     bool queued = false;
     bool failed = false;
+    bool wantsText = false; // its file was not what it had been: a copy of the text is needed
     bool onDisk = false;
     QByteArray hash; // of the file, once the writer has worked it out
     std::string name;
@@ -98,7 +104,8 @@ public:
     std::condition_variable wake;
     std::condition_variable idle;
     std::deque<std::shared_ptr<Journal>> queue;
-    bool busy = false;
+    bool busy = false; // between taking work and the queue running empty
+    bool hurry = false; // someone waits for the queue: no gathering
     bool stop = false;
     std::string folder; // set by the editor before it queues anything
     std::string failure; // the latest failure, for the editor's one message
@@ -106,15 +113,19 @@ public:
 
 private:
     void run();
-    void process(Journal &journal);
+    void process(const std::shared_ptr<Journal> &journal);
     bool ensureFolder();
-    bool writeSnapshot(Journal &journal, Snapshot &snapshot, const std::string &pending);
+    bool writeSnapshot(Journal &journal, Snapshot &snapshot, std::string_view fileText, const std::string &pending);
     void removeFiles(Journal &journal, const std::string &syncFirst);
     void retire(Journal &journal);
     void fail(Journal &journal, int error);
+    void askForText(const std::shared_ptr<Journal> &journal);
 
     std::thread thread;
 };
+
+// Well inside the second a change may take to reach the disk.
+constexpr std::chrono::milliseconds kGather(100);
 
 Writer &writer()
 {
@@ -148,6 +159,73 @@ void syncFolder(const std::string &path)
     }
 }
 
+// A loaded or saved file's bytes, mapped, as long as it is still the file the document came from.
+class FileText
+{
+public:
+    static std::optional<FileText> read(const std::string &path, const FileIdentity &expected, const std::string &suffix)
+    {
+        FileText file;
+        file.m_expected = expected;
+        file.m_fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (file.m_fd < 0 || !file.unchanged() || size_t(expected.size) < suffix.size())
+            return std::nullopt;
+        file.m_size = size_t(expected.size);
+        if (file.m_size > 0) {
+            void *mapped = ::mmap(nullptr, file.m_size, PROT_READ, MAP_PRIVATE, file.m_fd, 0);
+            if (mapped == MAP_FAILED)
+                return std::nullopt;
+            file.m_data = static_cast<const char *>(mapped);
+        }
+        if (!file.whole().ends_with(suffix))
+            return std::nullopt;
+        file.m_textSize = file.m_size - suffix.size();
+        return file;
+    }
+
+    FileText(FileText &&other) noexcept { swap(other); }
+    FileText &operator=(FileText &&other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+    ~FileText()
+    {
+        if (m_data)
+            ::munmap(const_cast<char *>(m_data), m_size);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    std::string_view whole() const { return {m_data ? m_data : "", m_size}; }
+    std::string_view text() const { return whole().substr(0, m_textSize); }
+
+    // Still the same size and time: nobody wrote it while it was read.
+    bool unchanged() const
+    {
+        struct stat info {};
+        return ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == m_expected.size
+            && qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec == m_expected.modifiedNs;
+    }
+
+private:
+    FileText() = default;
+    void swap(FileText &other)
+    {
+        std::swap(m_fd, other.m_fd);
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_textSize, other.m_textSize);
+        std::swap(m_expected, other.m_expected);
+    }
+
+    int m_fd = -1;
+    const char *m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_textSize = 0;
+    FileIdentity m_expected;
+};
+
 void Writer::run()
 {
     std::unique_lock lock(mutex);
@@ -155,19 +233,26 @@ void Writer::run()
         wake.wait(lock, [this] { return stop || !queue.empty(); });
         if (queue.empty())
             break;
+        // Keys come in runs: gathered for a moment, a run of them costs one write and one sync.
+        if (!busy)
+            wake.wait_for(lock, kGather, [this] { return stop || hurry; });
         const std::shared_ptr<Journal> journal = queue.front();
         queue.pop_front();
         busy = true;
         lock.unlock();
-        process(*journal);
+        process(journal);
         lock.lock();
-        busy = false;
-        idle.notify_all();
+        busy = !queue.empty();
+        if (!busy) {
+            hurry = false;
+            idle.notify_all();
+        }
     }
 }
 
-void Writer::process(Journal &journal)
+void Writer::process(const std::shared_ptr<Journal> &shared)
 {
+    Journal &journal = *shared;
     std::unique_lock lock(mutex);
     std::optional<Snapshot> snapshot = std::move(journal.snapshot);
     journal.snapshot.reset();
@@ -188,8 +273,21 @@ void Writer::process(Journal &journal)
         return;
     }
     if (snapshot) {
-        if (!writeSnapshot(journal, *snapshot, pending))
+        std::optional<FileText> fileText;
+        if (!snapshot->file.empty()) {
+            fileText = FileText::read(snapshot->file, *snapshot->header.loadedFrom, snapshot->suffix);
+            if (!fileText) {
+                askForText(shared);
+                return;
+            }
+            snapshot->header.loadedFrom->hash = fileHash(fileText->whole());
+            const std::lock_guard lock(mutex);
+            journal.hash = snapshot->header.loadedFrom->hash;
+        }
+        if (!writeSnapshot(journal, *snapshot, fileText ? fileText->text() : std::string_view(), pending))
             fail(journal, errno);
+        else if (fileText && !fileText->unchanged())
+            askForText(shared);
         return;
     }
     // After a failure the file on the disk may lack records: only a whole new snapshot mends it.
@@ -227,16 +325,11 @@ bool Writer::ensureFolder()
     return true;
 }
 
-bool Writer::writeSnapshot(Journal &journal, Snapshot &snapshot, const std::string &pending)
+bool Writer::writeSnapshot(Journal &journal, Snapshot &snapshot, std::string_view fileText, const std::string &pending)
 {
-    if (snapshot.hashText && snapshot.header.loadedFrom && snapshot.header.loadedFrom->hash.isEmpty()) {
-        snapshot.header.loadedFrom->hash = fileHash({snapshot.text.constData(), size_t(snapshot.text.size())},
-                                                    snapshot.suffix);
-        const std::lock_guard lock(mutex);
-        journal.hash = snapshot.header.loadedFrom->hash;
-    }
-    const SnapshotParts parts =
-        encodeSnapshot(snapshot.header, {snapshot.text.constData(), size_t(snapshot.text.size())});
+    const SnapshotParts parts = encodeSnapshot(
+        snapshot.header, snapshot.file.empty() ? std::string_view(snapshot.text.constData(), size_t(snapshot.text.size()))
+                                               : fileText);
     // Made under a name recovery passes over, locked, complete and synced before it takes the
     // journal's name: a journal name always holds a whole snapshot that its copy holds locked.
     const std::string temporary = "." + journal.name + ".new";
@@ -279,8 +372,10 @@ void Writer::retire(Journal &journal)
     }
     if (fd < 0)
         return;
-    ::unlinkat(folderFd, name.c_str(), 0);
-    ::fsync(folderFd);
+    if (folderFd >= 0) {
+        ::unlinkat(folderFd, name.c_str(), 0);
+        ::fsync(folderFd);
+    }
     ::close(fd);
 }
 
@@ -288,19 +383,32 @@ void Writer::removeFiles(Journal &journal, const std::string &syncFirst)
 {
     if (!syncFirst.empty())
         syncFolder(syncFirst);
-    if (journal.fd >= 0 && folderFd >= 0) {
-        ::unlinkat(folderFd, journal.name.c_str(), 0);
-        ::fsync(folderFd);
-    }
-    if (journal.fd >= 0)
+    // Also a journal that never reached the disk may stand for an older one, recovered.
+    const bool folder = ensureFolder();
+    if (journal.fd >= 0) {
+        if (folder) {
+            ::unlinkat(folderFd, journal.name.c_str(), 0);
+            ::fsync(folderFd);
+        }
         ::close(journal.fd);
-    journal.fd = -1;
-    if (folderFd >= 0)
-        retire(journal);
+        journal.fd = -1;
+    }
+    retire(journal);
+    const std::lock_guard lock(mutex);
+    journal.onDisk = false;
+}
+
+void Writer::askForText(const std::shared_ptr<Journal> &journal)
+{
     {
         const std::lock_guard lock(mutex);
-        journal.onDisk = false;
+        journal->wantsText = true;
     }
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application)
+        return;
+    QMetaObject::invokeMethod(application, [weak = std::weak_ptr<Journal>(journal)] { sendText(weak.lock()); },
+                              Qt::QueuedConnection);
 }
 
 void Writer::fail(Journal &journal, int error)
@@ -386,22 +494,43 @@ struct Retired
 };
 
 // A new snapshot of the window's text as it is now; edits queued for the old one are in it.
-void writeWhole(frmNotePad *window, Watched &watched, const Retired &retired = {})
+// The text read on either side of the widget's gap, which stays where the typing is: making it
+// one piece first would move half of a large document there and back again.
+QByteArray textOf(TextArea &area)
+{
+    const auto length = size_t(area.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    const auto gap = size_t(std::clamp(area.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), 0L, long(length)));
+    QByteArray text(qsizetype(length), Qt::Uninitialized);
+    for (const auto &[from, count] : {std::pair{size_t(0), gap}, std::pair{gap, length - gap}}) {
+        if (count == 0)
+            continue;
+        const auto *part = reinterpret_cast<const char *>(
+            area.SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), long(count)));
+        std::memcpy(text.data() + from, part, count);
+    }
+    return text;
+}
+
+// `text`, when given, is the window's text as it is, already copied.
+void writeWhole(frmNotePad *window, Watched &watched, const Retired &retired = {},
+                std::optional<QByteArray> text = std::nullopt)
 {
     Writer &w = writer();
-    const std::string_view text = window->Text1->view();
+    TextArea *area = window->Text1;
     Snapshot snapshot;
-    snapshot.header.encoding = window->Text1->encoding();
+    snapshot.header.encoding = area->encoding();
     snapshot.header.madeNs = watched.madeNs;
     snapshot.header.path = window->filePath();
     snapshot.header.caption = window->caption();
     snapshot.header.loadedFrom = watched.identity;
-    snapshot.text = QByteArray(text.data(), qsizetype(text.size()));
-    snapshot.hashText = watched.identityIsText;
+    if (watched.identityIsText && watched.identity && !window->filePath().isEmpty())
+        snapshot.file = QFile::encodeName(window->filePath()).toStdString();
+    else
+        snapshot.text = text ? std::move(*text) : textOf(*area);
     snapshot.suffix = watched.suffix;
     watched.identityIsText = false;
     watched.logBytes = 0;
-    watched.snapshotBytes = qint64(text.size());
+    watched.snapshotBytes = qint64(area->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
 
     const std::lock_guard lock(w.mutex);
     if (w.folder.empty())
@@ -418,6 +547,7 @@ void writeWhole(frmNotePad *window, Watched &watched, const Retired &retired = {
     if (!journal.hash.isEmpty() && snapshot.header.loadedFrom)
         snapshot.header.loadedFrom->hash = journal.hash;
     journal.failed = false;
+    journal.wantsText = false;
     journal.pending.clear();
     journal.snapshot = std::move(snapshot);
     if (retired.fd >= 0) {
@@ -470,13 +600,15 @@ void followChange(frmNotePad *window, int position, int type, int length)
     Watched &watched = found->second;
     takeInsert(window, watched);
     bool failed = false;
+    bool wantsText = false;
     if (watched.journal) {
         const std::lock_guard lock(writer().mutex);
         failed = watched.journal->failed;
+        wantsText = watched.journal->wantsText;
     }
     if (failed && std::chrono::steady_clock::now() < watched.retryAfter)
         return;
-    if (!watched.journal || failed || watched.logBytes > std::max(kLeastCompaction, 2 * watched.snapshotBytes)) {
+    if (!watched.journal || failed || wantsText || watched.logBytes > std::max(kLeastCompaction, 2 * watched.snapshotBytes)) {
         if (!watched.journal)
             watched.madeNs = watched.madeNs ? watched.madeNs : nowNs();
         // A failed journal is tried again whole, at most once a second while typing goes on.
@@ -518,6 +650,19 @@ void dropJournal(Watched &watched, const std::string &syncFirst = {})
     w.enqueue(watched.journal);
     watched.journal.reset();
     watched.madeNs = 0;
+}
+
+void sendText(const std::shared_ptr<Journal> &journal)
+{
+    if (!journal)
+        return;
+    for (auto &[window, watched] : module().windows) {
+        if (watched.journal != journal)
+            continue;
+        takeInsert(window, watched);
+        writeWhole(window, watched);
+        return;
+    }
 }
 
 void tellJournalFailure()
@@ -593,6 +738,10 @@ bool FlushJournals(int timeoutMs)
         takeInsert(window, watched);
     Writer &w = writer();
     std::unique_lock lock(w.mutex);
+    if (!w.queue.empty()) {
+        w.hurry = true;
+        w.wake.notify_all();
+    }
     return w.idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&w] { return w.queue.empty() && !w.busy; });
 }
 
@@ -648,20 +797,31 @@ bool isJournalName(const std::string &name)
     return !name.starts_with('.') && name.ends_with(".journal");
 }
 
-std::optional<QByteArray> readWhole(int fd, qint64 size)
+// A journal read in place from the page cache.
+class MappedFile
 {
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(size - done), done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return std::nullopt;
-        done += got;
+public:
+    MappedFile(int fd, size_t size) : m_size(size)
+    {
+        void *mapped = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : MAP_FAILED;
+        m_data = mapped == MAP_FAILED ? nullptr : static_cast<const char *>(mapped);
     }
-    return bytes;
-}
+    ~MappedFile()
+    {
+        if (m_data)
+            ::munmap(const_cast<char *>(m_data), m_size);
+    }
+    MappedFile(const MappedFile &) = delete;
+    MappedFile &operator=(const MappedFile &) = delete;
+
+    // An empty file reads as empty, which no journal is.
+    bool ok() const { return m_data || m_size == 0; }
+    std::string_view view() const { return m_data ? std::string_view(m_data, m_size) : std::string_view(); }
+
+private:
+    const char *m_data = nullptr;
+    size_t m_size = 0;
+};
 
 bool fileChanged(const FileIdentity &loaded, const QString &path)
 {
@@ -748,8 +908,8 @@ Recovery RecoverDocuments()
         }
         std::optional<ReadJournal> journal;
         if (info.st_size <= kLargestJournal) {
-            if (const std::optional<QByteArray> bytes = readWhole(fd, info.st_size))
-                journal = readJournal({bytes->constData(), size_t(bytes->size())});
+            if (const MappedFile bytes(fd, size_t(info.st_size)); bytes.ok())
+                journal = readJournal(bytes.view());
         }
         if (!journal) {
             ::close(fd);
@@ -779,7 +939,6 @@ Recovery RecoverDocuments()
         frmNotePad *window = workspace::frame()->createDocumentWindow(n, caption);
         window->setFilePath(header.path);
         window->Text1->setText(one.journal.text, header.encoding);
-        one.journal.text.clear();
         workspace::docStates(n).modified = -1;
         window->showDocument();
         ++result.documents;
@@ -793,7 +952,7 @@ Recovery RecoverDocuments()
         }
         watched->second.identity = header.loadedFrom;
         watched->second.madeNs = header.madeNs;
-        writeWhole(window, watched->second, Retired{one.name, one.fd});
+        writeWhole(window, watched->second, Retired{one.name, one.fd}, std::move(one.journal.text));
     }
     return result;
 }

@@ -110,73 +110,107 @@ void finishRecord(std::string &records, size_t start)
     putU32(records, crc32(0, std::string_view(records).substr(start)));
 }
 
-// The text being rebuilt: edits land near each other, so a gap buffer moves little per edit.
-class GapText
+// The text being rebuilt, in blocks that point into the snapshot until an edit copies one: an
+// edit moves at most a block's bytes, wherever it lands, and the snapshot is copied once, at the end.
+class BlockText
 {
 public:
-    explicit GapText(std::string_view text) : m_buffer(text.size() + kGrowth)
+    explicit BlockText(std::string_view text) : m_size(text.size())
     {
-        std::memcpy(m_buffer.data(), text.data(), text.size());
-        m_gapStart = text.size();
-        m_gapEnd = m_buffer.size();
+        for (size_t at = 0; at < text.size(); at += kBlock)
+            m_blocks.push_back({text.substr(at, kBlock), {}, false});
+        if (m_blocks.empty())
+            m_blocks.push_back({{}, {}, true});
     }
 
-    size_t size() const { return m_buffer.size() - (m_gapEnd - m_gapStart); }
+    size_t size() const { return m_size; }
 
     void insert(size_t at, std::string_view bytes)
     {
-        if (m_gapEnd - m_gapStart < bytes.size())
-            grow(bytes.size());
-        moveGap(at);
-        std::memcpy(m_buffer.data() + m_gapStart, bytes.data(), bytes.size());
-        m_gapStart += bytes.size();
+        const size_t offset = locate(at, true);
+        std::string &owned = own(m_current);
+        owned.insert(offset, bytes);
+        m_size += bytes.size();
+        if (owned.size() > 2 * kBlock) {
+            Block tail{{}, owned.substr(kBlock), true};
+            owned.resize(kBlock);
+            m_blocks.insert(m_blocks.begin() + ptrdiff_t(m_current) + 1, std::move(tail));
+        }
     }
 
     void erase(size_t at, size_t count)
     {
-        moveGap(at);
-        m_gapEnd += count;
+        while (count > 0) {
+            const size_t offset = locate(at, false);
+            std::string &owned = own(m_current);
+            const size_t cut = std::min(count, owned.size() - offset);
+            owned.erase(offset, cut);
+            m_size -= cut;
+            count -= cut;
+            if (owned.empty() && m_blocks.size() > 1)
+                m_blocks.erase(m_blocks.begin() + ptrdiff_t(m_current));
+            if (m_current >= m_blocks.size()) {
+                m_current = 0;
+                m_currentStart = 0;
+            }
+        }
     }
 
     QByteArray take() const
     {
-        QByteArray text(qsizetype(size()), Qt::Uninitialized);
-        std::memcpy(text.data(), m_buffer.data(), m_gapStart);
-        std::memcpy(text.data() + m_gapStart, m_buffer.data() + m_gapEnd, m_buffer.size() - m_gapEnd);
+        QByteArray text(qsizetype(m_size), Qt::Uninitialized);
+        char *out = text.data();
+        for (const Block &block : m_blocks) {
+            const std::string_view bytes = block.view();
+            std::memcpy(out, bytes.data(), bytes.size());
+            out += bytes.size();
+        }
         return text;
     }
 
 private:
-    static constexpr size_t kGrowth = size_t(1) << 20;
+    static constexpr size_t kBlock = size_t(64) << 10;
 
-    void moveGap(size_t at)
+    struct Block
     {
-        char *data = m_buffer.data();
-        if (at < m_gapStart) {
-            const size_t count = m_gapStart - at;
-            std::memmove(data + m_gapEnd - count, data + at, count);
-            m_gapStart = at;
-            m_gapEnd -= count;
-        } else if (at > m_gapStart) {
-            const size_t count = at - m_gapStart;
-            std::memmove(data + m_gapStart, data + m_gapEnd, count);
-            m_gapStart += count;
-            m_gapEnd += count;
+        std::string_view original;
+        std::string owned;
+        bool isOwned = false;
+        std::string_view view() const { return isOwned ? std::string_view(owned) : original; }
+        size_t size() const { return isOwned ? owned.size() : original.size(); }
+    };
+
+    std::string &own(size_t index)
+    {
+        Block &block = m_blocks[index];
+        if (!block.isOwned) {
+            block.owned.assign(block.original);
+            block.isOwned = true;
         }
+        return block.owned;
     }
 
-    void grow(size_t needed)
+    // Makes the block holding `at` the current one and returns the offset in it; an insertion
+    // may also go at a block's end. Edits near each other find their block at once.
+    size_t locate(size_t at, bool atEnd)
     {
-        const size_t tail = m_buffer.size() - m_gapEnd;
-        const size_t extra = std::max(needed, m_buffer.size() / 2) + kGrowth;
-        m_buffer.resize(m_buffer.size() + extra);
-        std::memmove(m_buffer.data() + m_buffer.size() - tail, m_buffer.data() + m_gapEnd, tail);
-        m_gapEnd = m_buffer.size() - tail;
+        const auto inside = [&](size_t start, size_t size) { return at >= start && (at < start + size || (atEnd && at == start + size)); };
+        while (!inside(m_currentStart, m_blocks[m_current].size())) {
+            if (at < m_currentStart) {
+                --m_current;
+                m_currentStart -= m_blocks[m_current].size();
+            } else {
+                m_currentStart += m_blocks[m_current].size();
+                ++m_current;
+            }
+        }
+        return at - m_currentStart;
     }
 
-    std::vector<char> m_buffer;
-    size_t m_gapStart = 0;
-    size_t m_gapEnd = 0;
+    std::vector<Block> m_blocks;
+    size_t m_size = 0;
+    size_t m_current = 0;
+    size_t m_currentStart = 0;
 };
 
 } // namespace
@@ -304,7 +338,7 @@ std::optional<ReadJournal> readJournal(std::string_view bytes, QString *error)
     if (!fields.ok() || !fields.rest().empty() || (encoding != 'L' && encoding != 'U'))
         return fail("damaged");
 
-    GapText rebuilt(text);
+    BlockText rebuilt(text);
     journal.wholeBytes = qint64(kMagic.size() + kRecordHead + payload.size() + kCrcSize);
     while (nextRecord(kind, payload)) {
         Reader edit(payload);

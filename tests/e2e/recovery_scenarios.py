@@ -99,7 +99,7 @@ def kill_scenarios(scenario):
         expect_captions(s, ["Untitled:1"])
         check(s.text_of("Untitled:1") == "hello world\r\nline two", f"text: {s.text_of('Untitled:1')!r}")
         check(save_to(s, "Untitled:1", f"{s.files}/out.txt") == b"hello world\r\nline two\r\n", "saved bytes")
-        check(journals(s) == [], f"journals left after Save As: {journals(s)}")
+        wait_until(lambda: journals(s) == [], what=f"no journal after Save As (have {journals(s)})")
 
     def file_case(s, original, typed, expected):
         path = f"{s.files}/doc.txt"

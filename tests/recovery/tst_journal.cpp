@@ -16,6 +16,7 @@
 #include "workspace/textarea.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QKeyEvent>
 #include <QFileInfo>
@@ -83,6 +84,8 @@ private slots:
     void journalFollowsEdits();
     void removedWhenSavedOrClosed_data();
     void removedWhenSavedOrClosed();
+    void fileRewrittenBeforeFirstChange_data();
+    void fileRewrittenBeforeFirstChange();
     void changedBackKeepsJournal();
     void fuzzReplay_data();
     void fuzzReplay();
@@ -90,6 +93,7 @@ private slots:
     void recoversAfterCrash_data();
     void recoversAfterCrash();
     void recoveredTextJournaledAgain();
+    void recoveredThenClosedLeavesNothing();
     void namesChangedFiles();
     void runningCopyKeepsItsJournals();
     void damagedMovedAside_data();
@@ -212,6 +216,40 @@ void JournalTest::removedWhenSavedOrClosed()
     QVERIFY(recovery::FlushJournals(kFlushMs));
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(journalFiles(folder()), QStringList());
+}
+
+void JournalTest::fileRewrittenBeforeFirstChange_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::newRow("other size") << QByteArray("something else");
+    QTest::newRow("same size, other bytes") << QByteArray("xyz");
+    QTest::newRow("removed") << QByteArray();
+}
+
+// The first snapshot of a loaded file is read from the file while it is what was loaded; a file
+// written meanwhile is not taken for the text.
+void JournalTest::fileRewrittenBeforeFirstChange()
+{
+    QFETCH(QByteArray, onDisk);
+    const QString file = files->filePath(QStringLiteral("a.txt"));
+    writeBytes(file, "abc");
+    start({file});
+    frmNotePad *window = editor->window(1);
+    if (onDisk.isEmpty()) {
+        QVERIFY(QFile::remove(file));
+    } else {
+        writeBytes(file, onDisk);
+        // Written within the clock's tick, the time alone might not tell.
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadWrite));
+        QVERIFY(written.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    type(window, QStringLiteral("1"));
+    QTRY_VERIFY(recovery::FlushJournals(kFlushMs) && !recovery::journalPath(window).isEmpty());
+    const std::optional<recovery::ReadJournal> journal = readJournalFile(recovery::journalPath(window));
+    QVERIFY(journal);
+    QCOMPARE(journal->text, QByteArray("1abc"));
+    QCOMPARE(window->Text1->text(), QByteArray("1abc"));
 }
 
 void JournalTest::changedBackKeepsJournal()
@@ -443,6 +481,21 @@ void JournalTest::recoveredTextJournaledAgain()
     crash();
     start();
     QCOMPARE(editor->window(1)->Text1->text(), QByteArray("kept twice"));
+}
+
+void JournalTest::recoveredThenClosedLeavesNothing()
+{
+    start();
+    type(editor->window(1), QStringLiteral("not wanted"));
+    crash();
+    start();
+    frmNotePad *window = editor->window(1);
+    QCOMPARE(window->Text1->text(), QByteArray("not wanted"));
+    // At once, before its new journal is on the disk: the old one goes as well.
+    editor->platform.messageAnswers.enqueue(platform::kResultNo);
+    window->close();
+    QVERIFY(recovery::FlushJournals(kFlushMs));
+    QCOMPARE(journalFiles(folder()), QStringList());
 }
 
 void JournalTest::namesChangedFiles()
