@@ -29,7 +29,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,7 +158,8 @@ void syncFolder(const std::string &path)
     }
 }
 
-// A loaded or saved file's bytes, mapped, as long as it is still the file the document came from.
+// A loaded or saved file's bytes, as long as it is still the file the document came from. Read,
+// not mapped: a file cut short by another program while mapped would end this one.
 class FileText
 {
 public:
@@ -170,16 +170,19 @@ public:
         file.m_fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (file.m_fd < 0 || !file.unchanged() || size_t(expected.size) < suffix.size())
             return std::nullopt;
-        file.m_size = size_t(expected.size);
-        if (file.m_size > 0) {
-            void *mapped = ::mmap(nullptr, file.m_size, PROT_READ, MAP_PRIVATE, file.m_fd, 0);
-            if (mapped == MAP_FAILED)
+        file.m_bytes.resize(size_t(expected.size));
+        size_t done = 0;
+        while (done < file.m_bytes.size()) {
+            const ssize_t got = ::pread(file.m_fd, file.m_bytes.data() + done, file.m_bytes.size() - done, off_t(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
                 return std::nullopt;
-            file.m_data = static_cast<const char *>(mapped);
+            done += size_t(got);
         }
         if (!file.whole().ends_with(suffix))
             return std::nullopt;
-        file.m_textSize = file.m_size - suffix.size();
+        file.m_textSize = file.m_bytes.size() - suffix.size();
         return file;
     }
 
@@ -191,13 +194,11 @@ public:
     }
     ~FileText()
     {
-        if (m_data)
-            ::munmap(const_cast<char *>(m_data), m_size);
         if (m_fd >= 0)
             ::close(m_fd);
     }
 
-    std::string_view whole() const { return {m_data ? m_data : "", m_size}; }
+    std::string_view whole() const { return m_bytes; }
     std::string_view text() const { return whole().substr(0, m_textSize); }
 
     // Still the same size and time: nobody wrote it while it was read.
@@ -213,15 +214,13 @@ private:
     void swap(FileText &other)
     {
         std::swap(m_fd, other.m_fd);
-        std::swap(m_data, other.m_data);
-        std::swap(m_size, other.m_size);
+        std::swap(m_bytes, other.m_bytes);
         std::swap(m_textSize, other.m_textSize);
         std::swap(m_expected, other.m_expected);
     }
 
     int m_fd = -1;
-    const char *m_data = nullptr;
-    size_t m_size = 0;
+    std::string m_bytes;
     size_t m_textSize = 0;
     FileIdentity m_expected;
 };
@@ -276,7 +275,8 @@ void Writer::process(const std::shared_ptr<Journal> &shared)
         std::optional<FileText> fileText;
         if (!snapshot->file.empty()) {
             fileText = FileText::read(snapshot->file, *snapshot->header.loadedFrom, snapshot->suffix);
-            if (!fileText) {
+            // Written to while it was read: what was read may be neither the old bytes nor the new.
+            if (!fileText || !fileText->unchanged()) {
                 askForText(shared);
                 return;
             }
@@ -286,8 +286,6 @@ void Writer::process(const std::shared_ptr<Journal> &shared)
         }
         if (!writeSnapshot(journal, *snapshot, fileText ? fileText->text() : std::string_view(), pending))
             fail(journal, errno);
-        else if (fileText && !fileText->unchanged())
-            askForText(shared);
         return;
     }
     // After a failure the file on the disk may lack records: only a whole new snapshot mends it.
@@ -797,31 +795,20 @@ bool isJournalName(const std::string &name)
     return !name.starts_with('.') && name.ends_with(".journal");
 }
 
-// A journal read in place from the page cache.
-class MappedFile
+std::optional<QByteArray> readWhole(int fd, qint64 size)
 {
-public:
-    MappedFile(int fd, size_t size) : m_size(size)
-    {
-        void *mapped = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : MAP_FAILED;
-        m_data = mapped == MAP_FAILED ? nullptr : static_cast<const char *>(mapped);
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, size_t(size - done), done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::nullopt;
+        done += got;
     }
-    ~MappedFile()
-    {
-        if (m_data)
-            ::munmap(const_cast<char *>(m_data), m_size);
-    }
-    MappedFile(const MappedFile &) = delete;
-    MappedFile &operator=(const MappedFile &) = delete;
-
-    // An empty file reads as empty, which no journal is.
-    bool ok() const { return m_data || m_size == 0; }
-    std::string_view view() const { return m_data ? std::string_view(m_data, m_size) : std::string_view(); }
-
-private:
-    const char *m_data = nullptr;
-    size_t m_size = 0;
-};
+    return bytes;
+}
 
 bool fileChanged(const FileIdentity &loaded, const QString &path)
 {
@@ -908,8 +895,8 @@ Recovery RecoverDocuments()
         }
         std::optional<ReadJournal> journal;
         if (info.st_size <= kLargestJournal) {
-            if (const MappedFile bytes(fd, size_t(info.st_size)); bytes.ok())
-                journal = readJournal(bytes.view());
+            if (const std::optional<QByteArray> bytes = readWhole(fd, info.st_size))
+                journal = readJournal({bytes->constData(), size_t(bytes->size())});
         }
         if (!journal) {
             ::close(fd);

@@ -94,6 +94,7 @@ private slots:
     void recoversAfterCrash();
     void recoveredTextJournaledAgain();
     void recoveredThenClosedLeavesNothing();
+    void cutJournalRecoversWholeRecords();
     void namesChangedFiles();
     void runningCopyKeepsItsJournals();
     void damagedMovedAside_data();
@@ -496,6 +497,31 @@ void JournalTest::recoveredThenClosedLeavesNothing()
     window->close();
     QVERIFY(recovery::FlushJournals(kFlushMs));
     QCOMPARE(journalFiles(folder()), QStringList());
+}
+
+// A kill in the middle of a write leaves a record cut short at any byte: the start after it has
+// everything before that record.
+void JournalTest::cutJournalRecoversWholeRecords()
+{
+    start();
+    frmNotePad *window = editor->window(1);
+    type(window, QStringLiteral("abc"));
+    QVERIFY(recovery::FlushJournals(kFlushMs));
+    const QString path = recovery::journalPath(window);
+    const qint64 before = QFileInfo(path).size();
+    type(window, QStringLiteral("d"));
+    crash();
+    const QByteArray whole = readBytes(path);
+    QVERIFY(whole.size() > before);
+    for (qint64 cut = before; cut <= whole.size(); ++cut) {
+        for (const QString &name : journalFiles(folder()))
+            QVERIFY(QFile::remove(folder() + QLatin1Char('/') + name));
+        writeBytes(path, whole.left(cut));
+        start();
+        QCOMPARE(editor->frame()->documentWindows().size(), 1);
+        QCOMPARE(editor->window(1)->Text1->text(), cut == whole.size() ? QByteArray("abcd") : QByteArray("abc"));
+        crash();
+    }
 }
 
 void JournalTest::namesChangedFiles()
