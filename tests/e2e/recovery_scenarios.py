@@ -198,22 +198,30 @@ def kill_scenarios(scenario):
             floor = max((len(text) for at, text in samples if at <= killed_at - 1.0), default=len(previous))
 
     @scenario
-    def recovery_sigterm(s):
-        """SIGTERM right after a key: the program ends within 2 s, asking nothing, and the text is
-        back at the next start."""
-        s.start()
-        type_into(s, "Untitled", "before the signal")
-        sent = time.monotonic()
-        s.process.send_signal(signal.SIGTERM)
-        try:
-            code = s.process.wait(timeout=2)
-        except subprocess.TimeoutExpired:
-            raise AssertionError("the program did not end within 2 s of SIGTERM")
-        check(code == -signal.SIGTERM, f"ended with status {code}")
-        check(time.monotonic() - sent < 2, "ended within 2 s")
+    def recovery_signals(s):
+        """SIGTERM, SIGHUP and SIGINT right after a key: the program ends within 2 s, asking
+        nothing, and the text is back at the next start."""
+        caption, text = "Untitled", ""
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            s.start()
+            if text:
+                dismiss_recovery(s, 1)
+            expect_captions(s, [caption])
+            check(s.text_of(caption) == text, f"before {number.name}: {s.text_of(caption)!r}, not {text!r}")
+            text += f" before {number.name}"
+            type_into(s, caption, f" before {number.name}")
+            sent = time.monotonic()
+            s.process.send_signal(number)
+            try:
+                code = s.process.wait(timeout=2)
+            except subprocess.TimeoutExpired:
+                raise AssertionError(f"the program did not end within 2 s of {number.name}")
+            check(code == -number, f"ended with status {code} on {number.name}")
+            check(time.monotonic() - sent < 2, f"ended within 2 s of {number.name}")
+            caption = "Untitled:1"
         s.start()
         dismiss_recovery(s, 1)
-        check(s.text_of("Untitled:1") == "before the signal", f"text: {s.text_of('Untitled:1')!r}")
+        check(s.text_of(caption) == text, f"text: {s.text_of(caption)!r}")
 
     @scenario
     def recovery_second_copy(s):
