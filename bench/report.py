@@ -279,6 +279,32 @@ def print_large(folder):
             print(f"    {row['what']:<13} {wrap}: first paint {shown}, End {key}")
 
 
+def print_recovery(folder):
+    path = os.path.join(folder, "recovery.jsonl")
+    if not os.path.exists(path):
+        return
+    with open(path) as lines:
+        rows = [json.loads(line) for line in lines if line.startswith("{")]
+    keys = {row["journal"]: row for row in rows if row.get("what") == "key"}
+    print("\nRecovery journal, 50 MB document")
+    if "on" in keys and "off" in keys:
+        on, off = keys["on"], keys["off"]
+        ratio = on["median_ms"] / off["median_ms"]
+        print(f"  key to its first paint, median of {on['keys']}: {on['median_ms']:.2f} ms with the journal, "
+              f"{off['median_ms']:.2f} ms without: {ratio:.2f} x; maxima {on['max_ms']:.1f} / {off['max_ms']:.1f} ms")
+        print(f"  target: <= 1.2 x and no key over 50 ms -> {verdict(ratio <= 1.2 and on['max_ms'] <= 50)}")
+    for row in rows:
+        if row.get("what") == "journal bytes":
+            after = row["after_snapshot_bytes"]
+            print(f"  journal bytes of {row['edits']} one-character edits after the first snapshot: {after} "
+                  f"-> {verdict(after <= 1000 * 1000)}")
+        if row.get("what") == "recover":
+            ratio = row["recover_median_ms"] / row["load_median_ms"]
+            print(f"  recovery with {row['edits']} logged edits: {row['recover_median_ms']:.1f} ms against "
+                  f"LoadDocument {row['load_median_ms']:.1f} ms: {ratio:.2f} x, text exact: {row['exact']} "
+                  f"-> {verdict(ratio <= 2 and row['exact'])}")
+
+
 def main():
     folder = sys.argv[1]
     print(f"Zelvet Text benchmarks, {time.strftime('%Y-%m-%d')}, {machine()}")
@@ -296,6 +322,8 @@ def main():
         if "bare" in figures and "bare-text" in figures:
             print(f"  the toolkit's floor: a bare frame {figures['bare'][1]:.1f} MiB, "
                   f"with one plain text area {figures['bare-text'][1]:.1f} MiB")
+        if "zelvet" in figures and "bare-text" in figures:
+            print(f"  start-up against the floor with one text area: {figures['zelvet'][0] / figures['bare-text'][0]:.2f} x")
 
     print_large_file(folder)
 
@@ -315,6 +343,7 @@ def main():
         print_generic("UTF-8 documents and their baselines", utf8)
         print_utf8(utf8)
     print_large(folder)
+    print_recovery(folder)
     return 0
 
 

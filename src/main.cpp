@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "instance.h"
 #include "platform/platform.h"
+#include "recovery/recovery.h"
 #include "startup.h"
 #include "workspace/frame.h"
 
@@ -85,6 +86,8 @@ int main(int argc, char *argv[])
     if (undecodable.isEmpty() && instance::HandedOver(command))
         return 0;
 
+    recovery::EndOnSignals();
+    recovery::FollowSessionManager();
     frmMDI frame;
     StartUp(frame, command.files, undecodable);
     return QApplication::exec();

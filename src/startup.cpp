@@ -7,6 +7,7 @@
 #include "files/textfile.h"
 #include "platform/platform.h"
 #include "recent/recent.h"
+#include "recovery/recovery.h"
 #include "search/findcommands.h"
 #include "search/search.h"
 #include "workspace/doctable.h"
@@ -35,6 +36,7 @@ void ConnectFrame(frmMDI &frame)
 void ConnectDocument(frmNotePad *window)
 {
     aids::BuildFontMenu(window);
+    recovery::WatchDocument(window);
 
     QObject::connect(window->mnuFNew, &QAction::triggered, window, [] { workspace::NewDocument(); });
     QObject::connect(window->mnuFOpen, &QAction::triggered, window, [] { files::OpenFromDialog(); });
@@ -141,6 +143,15 @@ void StartUp(frmMDI &frame, const QStringList &files, const QStringList &undecod
         OpenNamedFiles(paths, undecodable);
         opened = workspace::HasOpenDocuments() != 0;
     }
+    // Documents left by a copy that died come after the named files; the first takes slot 1 in
+    // place of the start-up window.
+    const bool named = opened;
+    if (!named)
+        workspace::docStates(1).closed = -1;
+    const recovery::Recovery recovered = recovery::RecoverDocuments();
+    opened = named || recovered.documents > 0;
+    if (opened && !named)
+        recent::RefreshRecentMenus();
     if (!opened) {
         workspace::docStates(1).closed = 0;
         frmNotePad *first = frame.createDocumentWindow(1, QStringLiteral("Untitled"));
@@ -149,4 +160,5 @@ void StartUp(frmMDI &frame, const QStringList &files, const QStringList &undecod
         recent::RefreshRecentMenus();
     }
     search::state().searchDirection = 1;
+    recovery::TellRecovery(recovered);
 }

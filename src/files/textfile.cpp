@@ -2,6 +2,7 @@
 #include "files/textfile.h"
 
 #include "files/replacefile.h"
+#include "recovery/recovery.h"
 #include "platform/platform.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
@@ -225,6 +226,7 @@ void LoadDocument(const QString &path)
                 failed = true;
             } else {
                 workspace::docStates(n).modified = 0;
+                recovery::DocumentLoaded(window);
                 window->showDocument();
             }
         }
@@ -267,6 +269,7 @@ WriteResult WriteDocument(frmNotePad *document, const QString &path)
     document->setFileIdentity(written);
     if (const qint16 slot = workspace::slotOf(document))
         workspace::docStates(slot).modified = 0;
+    recovery::DocumentSaved(document);
     return WriteResult::Written;
 }
 

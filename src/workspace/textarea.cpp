@@ -219,12 +219,17 @@ std::string_view TextArea::view() const
 
 void TextArea::setText(const QByteArray &bytes)
 {
-    putText(bytes, false);
+    putText(bytes, false, std::nullopt);
+}
+
+void TextArea::setText(const QByteArray &bytes, TextEncoding encoding)
+{
+    putText(bytes, false, encoding);
 }
 
 void TextArea::setLongLinedText(const QByteArray &bytes)
 {
-    putText(bytes, true);
+    putText(bytes, true, std::nullopt);
 }
 
 namespace {
@@ -233,7 +238,7 @@ constexpr size_t kJoined = size_t(1) << 20;
 
 } // namespace
 
-void TextArea::putText(const QByteArray &bytes, bool longLined)
+void TextArea::putText(const QByteArray &bytes, bool longLined, std::optional<TextEncoding> encoding)
 {
     // Wrapping stays off while the text goes in, or Scintilla would wrap every line before
     // returning and freeze the window on a large file; switched back on, it wraps what is shown
@@ -256,6 +261,8 @@ void TextArea::putText(const QByteArray &bytes, bool longLined)
     // the pass that checks them.
     const std::string_view text(bytes.constData(), size_t(bytes.size()));
     m_encoding = encodingFor(text, longLined ? nullptr : &m_index);
+    if (encoding == TextEncoding::Latin1)
+        m_encoding = TextEncoding::Latin1;
     m_breaks = longLined ? DisplayBreaks::forText(text, m_encoding) : DisplayBreaks();
     if (m_encoding == TextEncoding::Latin1)
         m_index.clear();

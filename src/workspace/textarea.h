@@ -24,6 +24,8 @@ public:
     // well-formed UTF-8, else Latin-1) and empties the undo history.
     QByteArray text() const;
     void setText(const QByteArray &bytes);
+    // The same with the encoding given; UTF-8 only for bytes that are well-formed UTF-8.
+    void setText(const QByteArray &bytes, TextEncoding encoding);
     // The same for a text with lines too long to lay out: held with display breaks inside them
     // (see DisplayBreaks) and read-only, since an edit could not keep the file's bytes apart from
     // the breaks. Positions, lengths and every text read below are the file's, breaks left out.
@@ -95,7 +97,7 @@ private:
     const CharacterIndex &characterIndex() const;
     void takePendingInsert() const;
     std::string_view selectionView(std::string &buffer) const;
-    void putText(const QByteArray &bytes, bool longLined);
+    void putText(const QByteArray &bytes, bool longLined, std::optional<TextEncoding> encoding);
     void putInPlaceOfSelection(const QByteArray &bytes);
 
     TextEncoding m_encoding = TextEncoding::Utf8;

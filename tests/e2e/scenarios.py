@@ -7,6 +7,7 @@ import subprocess
 import time
 
 from harness import FRAME_TITLE, check, wait_until
+from recovery_scenarios import kill_scenarios
 
 SCENARIOS = {}
 DOCUMENT_MENUS = ["File", "Edit", "Search", "Font", "Window", "Help"]
@@ -15,6 +16,9 @@ DOCUMENT_MENUS = ["File", "Edit", "Search", "Font", "Window", "Help"]
 def scenario(function):
     SCENARIOS[function.__name__] = function
     return function
+
+
+kill_scenarios(scenario)
 
 
 def expect_captions(s, captions):

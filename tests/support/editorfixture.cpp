@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editorfixture.h"
 
+#include "recovery/recovery.h"
 #include "search/search.h"
 #include "startup.h"
 #include "workspace/doctable.h"
@@ -14,6 +15,7 @@
 EditorFixture::EditorFixture(Start when)
 {
     qputenv("XDG_CONFIG_HOME", configHome.path().toLocal8Bit());
+    qputenv("XDG_STATE_HOME", stateHome.path().toLocal8Bit());
     if (when == Start::Now)
         start();
 }
@@ -38,6 +40,8 @@ EditorFixture::~EditorFixture()
             window->closeApproved();
         m_frame.reset();
     }
+    // The journals of closed windows go before the state folder does.
+    recovery::ResetForTest();
     frmNotePad::setClosePrompt({});
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

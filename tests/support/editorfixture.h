@@ -11,7 +11,7 @@
 class frmMDI;
 class frmNotePad;
 
-// An editor on the scripted platform, with its own configuration folder. Made in init(),
+// An editor on the scripted platform, with its own configuration and state folders. Made in init(),
 // dropped in cleanup(). Started at once unless asked to wait, so that a test can prepare the
 // store or the current folder first and start it with file names, as from the command line.
 class EditorFixture
@@ -30,6 +30,8 @@ public:
 
     ScriptedPlatform platform;
     QTemporaryDir configHome;
+    QTemporaryDir stateHome; // recovery journals: none of another test's are found
+
 
 private:
     std::unique_ptr<frmMDI> m_frame;
