@@ -9,14 +9,19 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QAccessible>
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 TextArea::TextArea(QWidget *parent)
     : QsciScintilla(parent)
@@ -55,8 +60,15 @@ TextArea::TextArea(QWidget *parent)
     setFont(font);
 
     unbindClipboardKeys();
-    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char *text, int length) { followChange(position, type, text, length); });
+    // Every insertion, from whichever command or view of the document, is looked at before it is
+    // made; those checked already on the way in pass.
+    SendScintilla(SCI_SETMODEVENTMASK, SendScintilla(SCI_GETMODEVENTMASK) | SC_MOD_INSERTCHECK);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int position, int type, const char *text, int length) {
+        if (type & SC_MOD_INSERTCHECK)
+            checkInsertion(position, length);
+        else
+            followChange(position, type, text, length);
+    });
     // Per document: after the document is in place.
     applyEncoding();
 }
@@ -86,6 +98,30 @@ void TextArea::followChange(int position, int type, const char *, int length)
         const auto *range = reinterpret_cast<const char *>(
             SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), long(length)));
         m_index.removing(position, std::string_view(range, size_t(length)));
+    }
+}
+
+namespace {
+
+QString lineTooLong() { return QStringLiteral("The line would be longer than 256 KiB."); }
+
+void sayLineTooLong() { platform::MessageBox(lineTooLong(), platform::kOkOnly); }
+
+} // namespace
+
+void TextArea::checkInsertion(long position, long length)
+{
+    // The widget does not pass the text on with this notice: it is taken as one line, which it
+    // is for every insertion not checked already (a Tab, a swapped line, text being composed).
+    if (m_insertChecked || length <= 0 || textlayout::fitsInPlaceOf(*this, position, position, {length, length, length, false}))
+        return;
+    // Nothing goes in; a message box cannot be shown from inside the widget's notice.
+    SendScintilla(SCI_CHANGEINSERTION, 0UL, "");
+    if (!std::exchange(m_refusalPending, true)) {
+        QMetaObject::invokeMethod(this, [this] {
+            m_refusalPending = false;
+            sayLineTooLong();
+        }, Qt::QueuedConnection);
     }
 }
 
@@ -260,13 +296,16 @@ void TextArea::setSelText(const QByteArray &bytes)
 // Bytes that the document's encoding can hold as they are.
 void TextArea::putInPlaceOfSelection(const QByteArray &bytes)
 {
-    if (!bytes.isEmpty() && !textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())})) {
-        platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
+    // Taking the selection away joins the lines around it, too.
+    if (!textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())})) {
+        platform::MessageBox(bytes.isEmpty() ? lineTooLong() : QStringLiteral("The text is too large to paste."),
+                             platform::kOkOnly);
         return;
     }
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
     {
+        const QScopedValueRollback checked(m_insertChecked, true);
         const textlayout::LargeChange large(*this, bytes.size());
         SendScintilla(SCI_BEGINUNDOACTION);
         SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
@@ -307,6 +346,7 @@ void TextArea::replaceSelection(const QString &text)
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
     {
+        const QScopedValueRollback checked(m_insertChecked, true);
         const textlayout::LargeChange large(*this, measure.bytes);
         // Room for all of it at once, not a regrowth (and copy) of the text for every piece.
         SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH) - (end - start) + measure.bytes + 1));
@@ -337,6 +377,32 @@ void TextArea::cut()
     setSelText({});
 }
 
+void TextArea::removeSelectedText()
+{
+    if (!isReadOnly() && !selectionView().empty())
+        setSelText({});
+}
+
+QMenu *TextArea::contextMenu()
+{
+    // The widget's own Delete would take the selection away unchecked.
+    QMenu *menu = createStandardContextMenu();
+    for (QAction *item : menu->actions()) {
+        if (item->text().remove(QLatin1Char('&')) == QLatin1String("Delete")) {
+            QObject::disconnect(item, &QAction::triggered, this, nullptr);
+            connect(item, &QAction::triggered, this, &TextArea::removeSelectedText);
+        }
+    }
+    return menu;
+}
+
+void TextArea::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = contextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
 void TextArea::paste()
 {
     if (isReadOnly())
@@ -365,9 +431,63 @@ bool typedBeyondWidget(const QKeyEvent *event)
 
 } // namespace
 
+// A Tab over several lines indents each of them by one; else it replaces the selection.
+bool TextArea::tabFits() const
+{
+    const auto send = [this](unsigned int message, long value) { return SendScintilla(message, static_cast<unsigned long>(value)); };
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    const long first = send(SCI_LINEFROMPOSITION, start);
+    long last = send(SCI_LINEFROMPOSITION, end);
+    if (first == last)
+        return textlayout::fitsInPlaceOfSelection(*this, std::string_view("\t"));
+    if (send(SCI_POSITIONFROMLINE, last) == end)
+        --last; // a line the selection only touches at its start keeps its indentation
+    for (long line = first; line <= last; ++line) {
+        if (send(SCI_GETLINEENDPOSITION, line) - send(SCI_POSITIONFROMLINE, line) >= textlayout::kLongestLine)
+            return false;
+    }
+    return true;
+}
+
+// Whether what a key would change leaves every line short enough; nothing for a key whose
+// insertion is left to be looked at as it goes in.
+std::optional<bool> TextArea::keyFits(const QKeyEvent &event)
+{
+    if (const std::optional<std::pair<long, long>> range = m_caretKeys.deletion(event))
+        return textlayout::fitsInPlaceOf(*this, range->first, range->second, {});
+    const QsciCommand *bound = m_caretKeys.boundTo(event);
+    switch (bound ? bound->command() : QsciCommand::Command(0)) {
+    case QsciCommand::Newline:
+        return textlayout::fitsInPlaceOfSelection(*this, std::string_view("\r\n"));
+    case QsciCommand::SelectionDuplicate: {
+        // A copy of the selection after it; with none, of the caret's line, on a line of its own.
+        const std::string_view selected = selectionView();
+        const long end = SendScintilla(SCI_GETSELECTIONEND);
+        return selected.empty() || textlayout::fitsInPlaceOf(*this, end, end, textlayout::lineSpans(selected));
+    }
+    case QsciCommand::LineDuplicate:
+        return true;
+    case QsciCommand::Tab:
+        return tabFits();
+    default:
+        break;
+    }
+    // Typed text replaces the selection: the lines around it join what is typed.
+    const QString typed = event.text();
+    if (typed.isEmpty() || !typed.at(0).isPrint() || (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return std::nullopt;
+    const QByteArray bytes = encodedText(m_encoding, typed);
+    return textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())});
+}
+
 void TextArea::keyPressEvent(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Cut)) {
+    const std::optional<bool> fits = isReadOnly() ? std::nullopt : keyFits(*event);
+    const QScopedValueRollback checked(m_insertChecked, m_insertChecked || fits.has_value());
+    if (fits == false) {
+        sayLineTooLong();
+    } else if (event->matches(QKeySequence::Cut)) {
         cut();
     } else if (event->matches(QKeySequence::Copy)) {
         copy();
@@ -386,6 +506,16 @@ void TextArea::keyPressEvent(QKeyEvent *event)
 
 void TextArea::inputMethodEvent(QInputMethodEvent *event)
 {
+    // What is committed replaces the selection; text still being composed is looked at as it goes in.
+    if (!event->commitString().isEmpty() && !isReadOnly()) {
+        const QByteArray bytes = encodedText(m_encoding, event->commitString());
+        if (!textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())})) {
+            sayLineTooLong();
+            event->accept();
+            return;
+        }
+    }
+    const QScopedValueRollback checked(m_insertChecked, m_insertChecked || !event->commitString().isEmpty());
     if (m_encoding == TextEncoding::Utf8 && !fitsUtf8Document(event->commitString())) {
         QInputMethodEvent fitted(event->preeditString(), event->attributes());
         fitted.setCommitString(forUtf8Document(event->commitString()), event->replacementStart(),

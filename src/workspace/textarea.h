@@ -56,6 +56,11 @@ public:
     void cut() override;
     void paste() override;
 
+    // The context menu's Delete: refused where it would join lines past the longest-line limit.
+    void removeSelectedText() override;
+    // The standard context menu with that Delete; the caller owns it.
+    QMenu *contextMenu();
+
     // What dragging the selection out hands to the desktop.
     QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
 
@@ -66,6 +71,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
@@ -78,6 +84,9 @@ private:
     void takePendingInsert() const;
     std::string_view selectionView() const;
     void putInPlaceOfSelection(const QByteArray &bytes);
+    std::optional<bool> keyFits(const QKeyEvent &event);
+    bool tabFits() const;
+    void checkInsertion(long position, long length);
 
     TextEncoding m_encoding = TextEncoding::Utf8;
     mutable CharacterIndex m_index; // UTF-8 only
@@ -88,5 +97,9 @@ private:
         long length = 0;
     };
     mutable std::optional<PendingInsert> m_pending;
+    // Set while an insertion checked beforehand goes in, so that its lines are not read again.
+    bool m_insertChecked = false;
+    // An insertion was refused while the widget was inside its change notice; said afterwards.
+    bool m_refusalPending = false;
     textlayout::CaretKeys m_caretKeys{*this};
 };

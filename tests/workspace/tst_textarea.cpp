@@ -13,7 +13,9 @@
 #include <QAccessible>
 #include <QAction>
 #include <QMenu>
+#include <QInputMethodEvent>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -31,9 +33,12 @@ QByteArray utf8(const char32_t *text)
 // The ways text leaves or enters the text area besides the Edit menu.
 enum class Path { CtrlInsert, ShiftDelete, CtrlX, ShiftInsert, MenuCopy, MenuCut, MenuPaste, DragOut };
 
+// Every way an edit besides a paste reaches the text.
+enum class Edit { Type, InputMethod, Tab, Duplicate, Backspace, Delete, WordLeft, WordRight, Cut, MenuDelete, Transpose, LineDelete };
+
 void triggerMenuItem(TextArea &text, const QString &caption)
 {
-    std::unique_ptr<QMenu> menu(text.createStandardContextMenu());
+    std::unique_ptr<QMenu> menu(text.contextMenu());
     for (QAction *item : menu->actions()) {
         if (item->text().remove(QLatin1Char('&')) == caption) {
             item->trigger();
@@ -85,6 +90,8 @@ private slots:
     void longestLine();
     void pasteThatMakesALineTooLong_data();
     void pasteThatMakesALineTooLong();
+    void editThatMakesALineTooLong_data();
+    void editThatMakesALineTooLong();
     void largePasteKeepsWrapAndUndo();
     void largePasteInPieces_data();
     void largePasteInPieces();
@@ -933,6 +940,130 @@ void TestTextArea::pasteThatMakesALineTooLong()
         QCOMPARE(text.text(), initial.left(start) + pasted + initial.mid(start + length));
         QVERIFY(desktop.messages.isEmpty());
     }
+}
+
+// Rows: a text, a selection from anchor to caret (bytes), an edit, what it leaves, and whether it
+// must be refused because a line would grow past the limit. Each kind at the limit and one byte
+// under it.
+void TestTextArea::editThatMakesALineTooLong_data()
+{
+    QTest::addColumn<QByteArray>("initial");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("refused");
+
+    // Lines of NUL where the edit allows it: the widget lays them out four times as fast as letters.
+    const char nul = '\0';
+    struct Growing
+    {
+        const char *name;
+        Edit edit;
+        QByteArray added; // at the end of the line
+        bool selectFirst = false;
+    };
+    for (const Growing &row : {Growing{"typed", Edit::Type, "x"}, Growing{"input method", Edit::InputMethod, "x"},
+                               Growing{"Tab", Edit::Tab, "\t"}, Growing{"Ctrl+D", Edit::Duplicate, QByteArray(1, nul), true}}) {
+        for (const qsizetype length : {kLimit, kLimit - 1}) {
+            const QByteArray line(length, nul);
+            QTest::addRow("%s, line of %lld", row.name, qlonglong(length))
+                << line << (row.selectFirst ? 0 : int(length)) << (row.selectFirst ? 1 : int(length)) << int(row.edit)
+                << line + row.added << (length == kLimit);
+        }
+    }
+    // Two lines whose join is one byte past the limit, or exactly at it.
+    struct Joining
+    {
+        const char *name;
+        Edit edit;
+        bool atSecond; // the caret at the start of the second line, else at the end of the first
+        bool selectBreak = false;
+        QByteArray typed;
+        char filler = '\0'; // letters where a word move decides what goes
+    };
+    for (const Joining &row : {Joining{"Backspace", Edit::Backspace, true}, Joining{"Delete", Edit::Delete, false},
+                               Joining{"Ctrl+Backspace", Edit::WordLeft, true, false, {}, 'a'},
+                               Joining{"Ctrl+Delete", Edit::WordRight, false, false, {}, 'a'},
+                               Joining{"Backspace over the break", Edit::Backspace, true, true},
+                               Joining{"Cut of the break", Edit::Cut, true, true},
+                               Joining{"menu Delete of the break", Edit::MenuDelete, true, true},
+                               Joining{"typed over the break", Edit::Type, true, true, "x"}}) {
+        for (const qsizetype joined : {kLimit + 1, kLimit}) {
+            const qsizetype first = kLimit / 2;
+            const qsizetype second = joined - first - row.typed.size();
+            const QByteArray a(first, row.filler);
+            const QByteArray b(second, row.filler);
+            const int caret = int(row.atSecond ? first + 2 : first);
+            QTest::addRow("%s, joined %lld", row.name, qlonglong(joined))
+                << a + "\r\n" + b << (row.selectBreak ? int(first) : caret) << caret << int(row.edit)
+                << a + row.typed + b << (joined > kLimit);
+        }
+    }
+    // Whole lines moved or taken away: nothing joins, whatever their lengths.
+    const QByteArray a(kLimit, nul);
+    const QByteArray b = QByteArray(kLimit - 1, nul) + 'b';
+    QTest::newRow("Ctrl+T, two full lines") << a + "\r\n" + b << int(a.size() + 3) << int(a.size() + 3)
+                                            << int(Edit::Transpose) << b + "\r\n" + a << false;
+    QTest::newRow("Ctrl+Shift+L between full lines")
+        << a + "\r\nx\r\n" + b << int(a.size() + 2) << int(a.size() + 2) << int(Edit::LineDelete) << a + "\r\n" + b
+        << false;
+}
+
+void TestTextArea::editThatMakesALineTooLong()
+{
+    QFETCH(QByteArray, initial);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(int, edit);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, refused);
+    ScriptedPlatform desktop;
+    TextArea text;
+    // Wrapping would lay out a line this long after every change: a third of a second each.
+    text.SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
+    text.setText(initial);
+    text.SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(anchor), long(caret));
+    QSignalSpy changes(&text, &TextArea::textChanged);
+
+    switch (Edit(edit)) {
+    case Edit::Type: QTest::keyClick(&text, Qt::Key_X); break;
+    case Edit::InputMethod: {
+        QInputMethodEvent event;
+        event.setCommitString(QStringLiteral("x"));
+        QCoreApplication::sendEvent(&text, &event);
+        break;
+    }
+    case Edit::Tab: QTest::keyClick(&text, Qt::Key_Tab); break;
+    case Edit::Duplicate: QTest::keyClick(&text, Qt::Key_D, Qt::ControlModifier); break;
+    case Edit::Backspace: QTest::keyClick(&text, Qt::Key_Backspace); break;
+    case Edit::Delete: QTest::keyClick(&text, Qt::Key_Delete); break;
+    case Edit::WordLeft: QTest::keyClick(&text, Qt::Key_Backspace, Qt::ControlModifier); break;
+    case Edit::WordRight: QTest::keyClick(&text, Qt::Key_Delete, Qt::ControlModifier); break;
+    case Edit::Cut: QTest::keyClick(&text, Qt::Key_X, Qt::ControlModifier); break;
+    case Edit::MenuDelete: triggerMenuItem(text, QStringLiteral("Delete")); break;
+    case Edit::Transpose: QTest::keyClick(&text, Qt::Key_T, Qt::ControlModifier); break;
+    case Edit::LineDelete: QTest::keyClick(&text, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier); break;
+    }
+
+    if (refused) {
+        // Some refusals are made inside the widget's change notice and said just after it.
+        QTRY_COMPARE(desktop.messages.size(), 1);
+        QCOMPARE(desktop.messages.constFirst().text, QStringLiteral("The line would be longer than 256 KiB."));
+        QCOMPARE(text.text(), initial);
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_CANUNDO), 0L);
+        return;
+    }
+    QCOMPARE(text.text(), after);
+    QVERIFY(textlayout::longestLine(text.view()) <= kLimit);
+    // Undo and redo go back and forth between texts that were each allowed.
+    text.undo();
+    QCOMPARE(text.text(), initial);
+    text.redo();
+    QCOMPARE(text.text(), after);
+    QCoreApplication::processEvents();
+    QVERIFY(desktop.messages.isEmpty());
 }
 
 void TestTextArea::largePasteKeepsWrapAndUndo()
