@@ -19,8 +19,13 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <functional>
+#include <new>
 #include <limits>
+#include <memory>
 #include <utility>
 
 TextArea::TextArea(QWidget *parent)
@@ -226,12 +231,23 @@ void TextArea::setText(const QByteArray &bytes)
     // The encoding is set before the text goes in: a code page changed afterwards made loading a
     // large ISO-8859-1 file take half as long again. The index is built from the same bytes, in
     // the pass that checks them.
-    m_encoding = encodingFor(std::string_view(bytes.constData(), size_t(bytes.size())), &m_index);
-    if (m_encoding == TextEncoding::Latin1)
-        m_index.clear();
-    setUtf8(m_encoding == TextEncoding::Utf8);
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
-    SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    try {
+        m_encoding = encodingFor(std::string_view(bytes.constData(), size_t(bytes.size())), &m_index);
+        if (m_encoding == TextEncoding::Latin1)
+            m_index.clear();
+        setUtf8(m_encoding == TextEncoding::Utf8);
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size()) + 1);
+        SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+    } catch (const std::bad_alloc &) {
+        // Out of memory part of the way in: the document goes, with all it took, and an empty
+        // one takes its place. The caller learns of it from the widget's status.
+        m_caretKeys.dropSecondView();
+        textlayout::useStylelessDocument(*this);
+        m_encoding = TextEncoding::Utf8;
+        applyEncoding();
+        SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+        SendScintilla(SCI_SETSTATUS, long(SC_STATUS_BADALLOC));
+    }
     SendScintilla(SCI_SETMODEVENTMASK, notices);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
@@ -293,6 +309,22 @@ void TextArea::setSelText(const QByteArray &bytes)
     putInPlaceOfSelection(bytes);
 }
 
+namespace {
+
+// UTF-16 units of a large paste encoded at a time.
+constexpr qsizetype kPasteUnits = qsizetype(1) << 20;
+
+// CR and LF each counted: at most twice the lines a text adds.
+template<typename Text>
+qsizetype lineEnds(const Text &text)
+{
+    if (text.size() <= kPasteUnits)
+        return 0; // not asked for
+    return std::count_if(text.cbegin(), text.cend(), [](auto c) { return c == '\n' || c == '\r'; });
+}
+
+} // namespace
+
 // Bytes that the document's encoding can hold as they are.
 void TextArea::putInPlaceOfSelection(const QByteArray &bytes)
 {
@@ -304,28 +336,75 @@ void TextArea::putInPlaceOfSelection(const QByteArray &bytes)
     }
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
-    {
-        const QScopedValueRollback checked(m_insertChecked, true);
-        const textlayout::LargeChange large(*this, bytes.size());
-        SendScintilla(SCI_BEGINUNDOACTION);
-        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
-        SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
-        SendScintilla(SCI_ENDUNDOACTION);
+    const bool done = changeInOneStep(bytes.size(), lineEnds(bytes), [&](const Change &change) {
+        if (bytes.size() > kPasteUnits)
+            reserveFor(end - start, bytes.size(), change);
+        change([&] {
+            SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+            SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
+        });
+    });
+    if (done)
+        SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + bytes.size()));
+}
+
+// Room for all of a large text at once, not a regrowth (and copy) of the text for every piece.
+void TextArea::reserveFor(long replaced, qsizetype size, const Change &change)
+{
+    change([&] {
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH) - replaced + size + 1));
+    });
+}
+
+// Whether the allocator has room for what the widget takes for a large text, asked before any of
+// it goes in: an allocation that fails inside the widget's insertion leaves its document refusing
+// every later change. The text is regrown beside its old copy, then the undo copy and the line
+// index (4 bytes a line, regrown beside its old copy too) are added.
+bool TextArea::hasRoomFor(qsizetype size, qsizetype lineEnds) const
+{
+    const qsizetype length = SendScintilla(SCI_GETLENGTH);
+    const qsizetype lines = SendScintilla(SCI_GETLINECOUNT) + lineEnds;
+    const qsizetype needed = length + size + std::max(length, size + 10 * lines);
+    return std::unique_ptr<char[]>(new (std::nothrow) char[size_t(needed)]) != nullptr;
+}
+
+// Runs the widget calls of one edit as one undo step, checked already. When the widget runs out
+// of memory on the way, what went in is taken out again and the step leaves no redo behind, so
+// the document is as it was; the paste's refusal says so.
+bool TextArea::changeInOneStep(qsizetype size, qsizetype lineEnds, const std::function<void(const Change &)> &calls)
+{
+    if (size > kPasteUnits && !hasRoomFor(size, lineEnds)) {
+        platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
+        return false;
     }
-    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + bytes.size()));
+    bool changed = false;
+    const Change change = [this, &changed](const std::function<void()> &call) {
+        const long length = SendScintilla(SCI_GETLENGTH);
+        const auto partly = qScopeGuard([&] { changed = changed || SendScintilla(SCI_GETLENGTH) != length; });
+        call();
+    };
+    try {
+        const QScopedValueRollback checked(m_insertChecked, true);
+        const textlayout::LargeChange large(*this, size);
+        SendScintilla(SCI_BEGINUNDOACTION);
+        const auto group = qScopeGuard([this] { SendScintilla(SCI_ENDUNDOACTION); });
+        calls(change);
+        return true;
+    } catch (const std::bad_alloc &) {
+        if (changed) {
+            SendScintilla(SCI_UNDO);
+            // A step of no text of its own joins the one before and cuts the redo off.
+            SendScintilla(SCI_ADDUNDOACTION, 0UL, long(UNDO_MAY_COALESCE));
+        }
+    }
+    platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
+    return false;
 }
 
 QString TextArea::selectedCharacters() const
 {
     return decodedText(m_encoding, selectionView());
 }
-
-namespace {
-
-// UTF-16 units of a large paste encoded at a time.
-constexpr qsizetype kPasteUnits = qsizetype(1) << 20;
-
-} // namespace
 
 void TextArea::replaceSelection(const QString &text)
 {
@@ -345,22 +424,20 @@ void TextArea::replaceSelection(const QString &text)
     }
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
-    {
-        const QScopedValueRollback checked(m_insertChecked, true);
-        const textlayout::LargeChange large(*this, measure.bytes);
-        // Room for all of it at once, not a regrowth (and copy) of the text for every piece.
-        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH) - (end - start) + measure.bytes + 1));
-        SendScintilla(SCI_BEGINUNDOACTION);
-        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+    const bool done = changeInOneStep(measure.bytes, lineEnds(text), [&](const Change &change) {
+        reserveFor(end - start, measure.bytes, change);
+        change([&] { SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(start), end - start); });
         long at = start;
-        encodeUtf8InPieces(text, kPasteUnits, [this, &at](std::string_view piece) {
-            SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(piece.size()), piece.data());
+        encodeUtf8InPieces(text, kPasteUnits, [this, &at, &change](std::string_view piece) {
+            change([&] {
+                SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(at), at);
+                SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(piece.size()), piece.data());
+            });
             at += long(piece.size());
-            SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(at), at);
         });
-        SendScintilla(SCI_ENDUNDOACTION);
-    }
-    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + measure.bytes));
+    });
+    if (done)
+        SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + measure.bytes));
 }
 
 void TextArea::copy()

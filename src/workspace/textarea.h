@@ -7,6 +7,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -84,6 +85,11 @@ private:
     void takePendingInsert() const;
     std::string_view selectionView() const;
     void putInPlaceOfSelection(const QByteArray &bytes);
+    // One widget call that may change the text, for changeInOneStep to follow.
+    using Change = std::function<void(const std::function<void()> &)>;
+    void reserveFor(long replaced, qsizetype size, const Change &change);
+    bool changeInOneStep(qsizetype size, qsizetype lineEnds, const std::function<void(const Change &)> &calls);
+    bool hasRoomFor(qsizetype size, qsizetype lineEnds) const;
     std::optional<bool> keyFits(const QKeyEvent &event);
     bool tabFits() const;
     void checkInsertion(long position, long length);

@@ -430,6 +430,11 @@ void CaretKeys::moveInLine(int command)
     send(Sci::SCI_CHOOSECARETX);
 }
 
+void CaretKeys::dropSecondView()
+{
+    m_unwrapped.reset();
+}
+
 QsciScintillaBase &CaretKeys::unwrapped()
 {
     if (!m_unwrapped) {

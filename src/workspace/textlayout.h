@@ -104,6 +104,9 @@ public:
     // for a key that deletes nothing, or only within the caret's line.
     std::optional<std::pair<long, long>> deletion(const QKeyEvent &event);
 
+    // The second view lets go of the document it shares; made again on its next use.
+    void dropSecondView();
+
     // The widget's command a key is bound to, if any.
     const QsciCommand *boundTo(const QKeyEvent &event) const;
 

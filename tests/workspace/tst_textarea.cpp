@@ -14,7 +14,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QInputMethodEvent>
+#include <QCryptographicHash>
 #include <QMimeData>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -93,6 +95,8 @@ private slots:
     void editThatMakesALineTooLong_data();
     void editThatMakesALineTooLong();
     void largePasteKeepsWrapAndUndo();
+    void outOfMemory_data();
+    void outOfMemory();
     void largePasteInPieces_data();
     void largePasteInPieces();
     void documentEndMoves_data();
@@ -1086,6 +1090,62 @@ void TestTextArea::largePasteKeepsWrapAndUndo()
     QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE), long(QsciScintillaBase::SC_WRAP_WORD));
     text.undo();
     QCOMPARE(text.text(), QByteArray("before after"));
+}
+
+// Rows: a load or a paste of so many MiB with so much address space left, and the refusal shown.
+// Each runs in a child beside a document with unsaved text, which must come through as it was.
+void TestTextArea::outOfMemory_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("mebibytes");
+    QTest::addColumn<int>("headroom");
+    QTest::addColumn<QString>("refusal"); // empty: none, the text goes in
+    // The file's bytes are read whole before the text area is given them.
+    QTest::newRow("load") << "load" << 96 << 160 << "Can't open file: ";
+    QTest::newRow("paste, no room for the text") << "paste" << 64 << 32 << "The text is too large to paste.";
+    QTest::newRow("paste, room for the text only") << "paste" << 64 << 100 << "The text is too large to paste.";
+    QTest::newRow("paste with room for it") << "paste" << 8 << 400 << QString();
+}
+
+void TestTextArea::outOfMemory()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, mebibytes);
+    QFETCH(int, headroom);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    QString argument = QString::number(mebibytes);
+    if (kind == QLatin1String("load")) {
+        argument = dir.filePath(QStringLiteral("big.txt"));
+        QFile big(argument);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        const QByteArray lines = QByteArray("a line of the file\r\n").repeated(1024 * 1024 / 20);
+        for (int i = 0; i < mebibytes; ++i)
+            QVERIFY(big.write(lines) == lines.size());
+        big.close();
+        refusal += argument;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A failed allocation throws rather than stopping the run; freed blocks are reused at once.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS"))
+                                                           + QStringLiteral(":allocator_may_return_null=1:quarantine_size_mb=0"));
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(MEMORY_CHILD), {kind, argument, QString::number(headroom)});
+    QVERIFY(child.waitForFinished(100000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(output + QString::fromUtf8(child.readAllStandardError()).right(3000)));
+    QByteArray text("unsaved");
+    if (refusal.isEmpty()) {
+        const QByteArray line(PASTED_LINE);
+        text += line.repeated(int(qint64(mebibytes) * 1024 * 1024 / line.size()));
+    }
+    const auto digest = [](const QByteArray &bytes) {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    };
+    QCOMPARE(output, (refusal.isEmpty() ? QString() : QStringLiteral("message: %1\n").arg(refusal))
+                         + QStringLiteral("documents: 1\nother: %1\ntyped: %2\n").arg(digest(text), digest(text + '!')));
 }
 
 // Rows: a paste larger than the pieces a UTF-8 document takes it in, and whether it is refused.
