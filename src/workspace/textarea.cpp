@@ -112,6 +112,17 @@ QString lineTooLong() { return QStringLiteral("The line would be longer than 256
 
 void sayLineTooLong() { platform::MessageBox(lineTooLong(), platform::kOkOnly); }
 
+void sayOutOfMemory() { platform::MessageBox(QStringLiteral("There is not enough memory for this change."), platform::kOkOnly); }
+
+// A paste's refusal, or a deletion's.
+void sayRefused(qsizetype inserted)
+{
+    if (inserted > 0)
+        platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
+    else
+        sayOutOfMemory();
+}
+
 } // namespace
 
 void TextArea::checkInsertion(long position, long length)
@@ -356,15 +367,16 @@ void TextArea::reserveFor(long replaced, qsizetype size, const Change &change)
     });
 }
 
-// Whether the allocator has room for what the widget takes for a large text, asked before any of
-// it goes in: an allocation that fails inside the widget's insertion leaves its document refusing
-// every later change. The text is regrown beside its old copy, then the undo copy and the line
-// index (4 bytes a line, regrown beside its old copy too) are added.
-bool TextArea::hasRoomFor(qsizetype size, qsizetype lineEnds) const
+// Whether the allocator has room for what the widget takes for a large change, asked before any
+// of it is made: an allocation that fails inside the widget's own insertion or deletion leaves
+// its document refusing every later change. An insertion regrows the text beside its old copy,
+// then adds its undo copy and the line index (4 bytes a line, regrown beside its old copy too); a
+// deletion keeps a copy of what it takes for its undo.
+bool TextArea::hasRoomFor(qsizetype size, qsizetype lineEnds, qsizetype removed) const
 {
     const qsizetype length = SendScintilla(SCI_GETLENGTH);
     const qsizetype lines = SendScintilla(SCI_GETLINECOUNT) + lineEnds;
-    const qsizetype needed = length + size + std::max(length, size + 10 * lines);
+    const qsizetype needed = (size > 0 ? length + size + std::max(length, size + 10 * lines) : 0) + removed;
     return std::unique_ptr<char[]>(new (std::nothrow) char[size_t(needed)]) != nullptr;
 }
 
@@ -373,8 +385,9 @@ bool TextArea::hasRoomFor(qsizetype size, qsizetype lineEnds) const
 // the document is as it was; the paste's refusal says so.
 bool TextArea::changeInOneStep(qsizetype size, qsizetype lineEnds, const std::function<void(const Change &)> &calls)
 {
-    if (size > kPasteUnits && !hasRoomFor(size, lineEnds)) {
-        platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
+    const qsizetype removed = SendScintilla(SCI_GETSELECTIONEND) - SendScintilla(SCI_GETSELECTIONSTART);
+    if (size + removed > kPasteUnits && !hasRoomFor(size, lineEnds, removed)) {
+        sayRefused(size);
         return false;
     }
     bool changed = false;
@@ -397,7 +410,7 @@ bool TextArea::changeInOneStep(qsizetype size, qsizetype lineEnds, const std::fu
             SendScintilla(SCI_ADDUNDOACTION, 0UL, long(UNDO_MAY_COALESCE));
         }
     }
-    platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
+    sayRefused(size);
     return false;
 }
 
@@ -558,12 +571,23 @@ std::optional<bool> TextArea::keyFits(const QKeyEvent &event)
     return textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())});
 }
 
+// What a key checked by keyFits takes away: a deletion's range, or the selection that typing replaces.
+long TextArea::bytesRemovedBy(const QKeyEvent &event)
+{
+    if (const std::optional<std::pair<long, long>> range = m_caretKeys.deletion(event))
+        return range->second - range->first;
+    return SendScintilla(SCI_GETSELECTIONEND) - SendScintilla(SCI_GETSELECTIONSTART);
+}
+
 void TextArea::keyPressEvent(QKeyEvent *event)
 {
     const std::optional<bool> fits = isReadOnly() ? std::nullopt : keyFits(*event);
     const QScopedValueRollback checked(m_insertChecked, m_insertChecked || fits.has_value());
+    const long removed = fits ? bytesRemovedBy(*event) : 0;
     if (fits == false) {
         sayLineTooLong();
+    } else if (removed > kPasteUnits && !hasRoomFor(0, 0, removed)) {
+        sayOutOfMemory();
     } else if (event->matches(QKeySequence::Cut)) {
         cut();
     } else if (event->matches(QKeySequence::Copy)) {
@@ -575,10 +599,31 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         // whole; typed here, both go in as a UTF-8 document can hold them.
         replaceSelection(event->text());
     } else if (!m_caretKeys.run(*event)) {
-        QsciScintilla::keyPressEvent(event);
+        withMemory([this, event] { QsciScintilla::keyPressEvent(event); });
         return;
     }
     event->accept();
+}
+
+void TextArea::undo()
+{
+    withMemory([this] { QsciScintilla::undo(); });
+}
+
+void TextArea::redo()
+{
+    withMemory([this] { QsciScintilla::redo(); });
+}
+
+// A widget command that runs out of memory (the undo of a large deletion, the copy a large
+// deletion keeps for its undo) says so instead of ending the program.
+void TextArea::withMemory(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const std::bad_alloc &) {
+        sayOutOfMemory();
+    }
 }
 
 void TextArea::inputMethodEvent(QInputMethodEvent *event)

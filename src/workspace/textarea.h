@@ -59,6 +59,8 @@ public:
 
     // The context menu's Delete: refused where it would join lines past the longest-line limit.
     void removeSelectedText() override;
+    void undo() override;
+    void redo() override;
     // The standard context menu with that Delete; the caller owns it.
     QMenu *contextMenu();
 
@@ -89,9 +91,11 @@ private:
     using Change = std::function<void(const std::function<void()> &)>;
     void reserveFor(long replaced, qsizetype size, const Change &change);
     bool changeInOneStep(qsizetype size, qsizetype lineEnds, const std::function<void(const Change &)> &calls);
-    bool hasRoomFor(qsizetype size, qsizetype lineEnds) const;
+    void withMemory(const std::function<void()> &command);
+    bool hasRoomFor(qsizetype size, qsizetype lineEnds, qsizetype removed) const;
     std::optional<bool> keyFits(const QKeyEvent &event);
     bool tabFits() const;
+    long bytesRemovedBy(const QKeyEvent &event);
     void checkInsertion(long position, long length);
 
     TextEncoding m_encoding = TextEncoding::Utf8;

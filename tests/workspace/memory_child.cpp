@@ -42,7 +42,7 @@ void print(const char *what, const QString &value)
 
 } // namespace
 
-// Arguments: "load" PATH HEADROOM_MIB, or "paste" SIZE_MIB HEADROOM_MIB.
+// Arguments: "load" PATH HEADROOM_MIB, or "paste" or "delete" SIZE_MIB HEADROOM_MIB.
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -55,20 +55,28 @@ int main(int argc, char **argv)
         return 3;
     QTest::keyClicks(other->Text1, QStringLiteral("unsaved"));
 
-    if (args.at(1) == QLatin1String("paste")) {
-        // Short lines, made before the limit: the clipboard holds them already.
+    const QString kind = args.at(1);
+    if (kind != QLatin1String("load")) {
+        // Short lines, made before the limit: the clipboard holds them already. For a deletion
+        // they are pasted and selected.
         const QString line = QStringLiteral(PASTED_LINE);
         editor.platform.clipboard = line.repeated(int(args.at(2).toLongLong() * 1024 * 1024 / line.size()));
+        if (kind == QLatin1String("delete")) {
+            other->Text1->paste();
+            other->Text1->SendScintilla(QsciScintillaBase::SCI_SELECTALL);
+        }
     }
     const rlim_t limit = rlim_t(addressSpaceInUse() + args.at(3).toLongLong() * 1024 * 1024);
     const rlimit space{limit, limit};
     if (setrlimit(RLIMIT_AS, &space) != 0)
         return 4;
 
-    if (args.at(1) == QLatin1String("load"))
+    if (kind == QLatin1String("load"))
         files::LoadDocument(args.at(2));
-    else
+    else if (kind == QLatin1String("paste"))
         other->Text1->paste();
+    else
+        QTest::keyClick(other->Text1, Qt::Key_Delete);
     editor.platform.clipboard.clear();
 
     for (const ScriptedPlatform::Message &message : editor.platform.messages)
@@ -76,6 +84,7 @@ int main(int argc, char **argv)
     print("documents", QString::number(editor.frame()->documentWindows().size()));
     print("other", digest(other->Text1->text()));
     // The program goes on: the document still takes keys.
+    other->Text1->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
     QTest::keyClicks(other->Text1, QStringLiteral("!"));
     print("typed", digest(other->Text1->text()));
     return 0;

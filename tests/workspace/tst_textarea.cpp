@@ -1101,10 +1101,12 @@ void TestTextArea::outOfMemory_data()
     QTest::addColumn<int>("headroom");
     QTest::addColumn<QString>("refusal"); // empty: none, the text goes in
     // The file's bytes are read whole before the text area is given them.
-    QTest::newRow("load") << "load" << 96 << 160 << "Can't open file: ";
-    QTest::newRow("paste, no room for the text") << "paste" << 64 << 32 << "The text is too large to paste.";
-    QTest::newRow("paste, room for the text only") << "paste" << 64 << 100 << "The text is too large to paste.";
-    QTest::newRow("paste with room for it") << "paste" << 8 << 400 << QString();
+    QTest::newRow("load") << "load" << 48 << 80 << "Can't open file: ";
+    QTest::newRow("paste, no room for the text") << "paste" << 32 << 16 << "The text is too large to paste.";
+    QTest::newRow("paste, room for the text only") << "paste" << 32 << 50 << "The text is too large to paste.";
+    QTest::newRow("paste with room for it") << "paste" << 4 << 200 << QString();
+    // The deletion keeps a copy of what it takes, for its undo.
+    QTest::newRow("delete") << "delete" << 64 << 16 << "There is not enough memory for this change.";
 }
 
 void TestTextArea::outOfMemory()
@@ -1137,7 +1139,7 @@ void TestTextArea::outOfMemory()
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              qPrintable(output + QString::fromUtf8(child.readAllStandardError()).right(3000)));
     QByteArray text("unsaved");
-    if (refusal.isEmpty()) {
+    if (refusal.isEmpty() || kind == QLatin1String("delete")) {
         const QByteArray line(PASTED_LINE);
         text += line.repeated(int(qint64(mebibytes) * 1024 * 1024 / line.size()));
     }
