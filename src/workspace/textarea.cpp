@@ -325,6 +325,11 @@ namespace {
 // UTF-16 units of a large paste encoded at a time.
 constexpr qsizetype kPasteUnits = qsizetype(1) << 20;
 
+// Past this a paste shows the wait cursor, as a load does. A paste of more UTF-16 units than a
+// piece holds is always larger.
+constexpr qsizetype kWaitBytes = 1000 * 1000;
+static_assert(kPasteUnits > kWaitBytes);
+
 // CR and LF each counted: at most twice the lines a text adds.
 template<typename Text>
 qsizetype lineEnds(const Text &text)
@@ -345,6 +350,9 @@ void TextArea::putInPlaceOfSelection(const QByteArray &bytes)
                              platform::kOkOnly);
         return;
     }
+    std::optional<platform::WaitCursor> wait;
+    if (bytes.size() > kWaitBytes)
+        wait.emplace();
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
     const bool done = changeInOneStep(bytes.size(), lineEnds(bytes), [&](const Change &change) {
@@ -430,6 +438,7 @@ void TextArea::replaceSelection(const QString &text)
     // A large paste goes in piece by piece from one small buffer: writing its whole UTF-8 form
     // first would spend fresh pages on a copy the widget copies again. It is measured first, so
     // that a refusal still changes nothing.
+    const platform::WaitCursor wait;
     const Utf8Measure measure = measureUtf8(text);
     if (!textlayout::fitsInPlaceOfSelection(*this, measure.lines)) {
         platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);

@@ -95,6 +95,8 @@ private slots:
     void editThatMakesALineTooLong_data();
     void editThatMakesALineTooLong();
     void largePasteKeepsWrapAndUndo();
+    void largePasteShowsTheWaitCursor_data();
+    void largePasteShowsTheWaitCursor();
     void outOfMemory_data();
     void outOfMemory();
     void largePasteInPieces_data();
@@ -1090,6 +1092,41 @@ void TestTextArea::largePasteKeepsWrapAndUndo()
     QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE), long(QsciScintillaBase::SC_WRAP_WORD));
     text.undo();
     QCOMPARE(text.text(), QByteArray("before after"));
+}
+
+// Rows: a paste, and whether it is over 1 MB in the document's encoding.
+void TestTextArea::largePasteShowsTheWaitCursor_data()
+{
+    QTest::addColumn<QByteArray>("initial");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("waits");
+    const QString lines = QStringLiteral("a pasted line\r\n").repeated(1000 * 1000 / 15);
+    QTest::newRow("1 MB") << QByteArray("x") << lines + QString(1000 * 1000 - lines.size(), QLatin1Char('z')) << false;
+    QTest::newRow("one byte over 1 MB") << QByteArray("x") << lines + QString(1000 * 1000 + 1 - lines.size(), QLatin1Char('z'))
+                                        << true;
+    // Fewer characters than bytes.
+    const QString euros = QString(QChar(0x20AC)).repeated(80 * 1000) + QStringLiteral("\r\n");
+    QTest::newRow("over 1 MB in UTF-8 only") << QByteArray("x") << euros.repeated(5) << true;
+    QTest::newRow("the same in ISO-8859-1") << QByteArray("\xff") << euros.repeated(5) << false;
+    QTest::newRow("in pieces") << QByteArray("x") << lines.repeated(2) << true;
+}
+
+void TestTextArea::largePasteShowsTheWaitCursor()
+{
+    QFETCH(QByteArray, initial);
+    QFETCH(QString, pasted);
+    QFETCH(bool, waits);
+    ScriptedPlatform desktop;
+    TextArea text;
+    text.setText(initial);
+    desktop.clipboard = pasted;
+
+    text.paste();
+
+    QCOMPARE(text.selectedCharacters(), QString());
+    QCOMPARE(text.length(), int(QStringView(pasted).toUcs4().size()) + 1);
+    QCOMPARE(desktop.waitCalls > 0, waits);
+    QCOMPARE(desktop.waitDepth, 0);
 }
 
 // Rows: a load or a paste of so many MiB with so much address space left, and the refusal shown.
