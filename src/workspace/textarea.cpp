@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -46,7 +47,9 @@ TextArea::TextArea(QWidget *parent)
     setFolding(QsciScintilla::NoFoldStyle);
     setBraceMatching(QsciScintilla::NoBraceMatch);
     setAutoIndent(false);
-    setAcceptDrops(false);
+    // Drops go through dropEvent, as pastes.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
 
     // The selection stays drawn when the focus goes elsewhere (the Find dialog).
     SendScintilla(SCI_SETSELALPHA, SC_ALPHA_NOALPHA);
@@ -658,15 +661,108 @@ void TextArea::inputMethodEvent(QInputMethodEvent *event)
     QsciScintilla::inputMethodEvent(event);
 }
 
+long TextArea::positionAt(const QPointF &point) const
+{
+    return SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(qMax(0, qRound(point.x()))),
+                         long(qMax(0, qRound(point.y()))));
+}
+
 void TextArea::mousePressEvent(QMouseEvent *event)
 {
-    // Middle-click pastes the X11 selection through Scintilla's converting path: left out.
+    m_caretKeys.forgetColumn();
+    // Middle-click pastes the primary selection at the click, as Edit > Paste pastes the
+    // clipboard; the widget's own would convert line ends and drop NUL.
     if (event->button() == Qt::MiddleButton) {
         event->accept();
+        if (isReadOnly())
+            return;
+        SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(positionAt(event->position())));
+        if (const std::optional<QString> text = platform::services().selectionText())
+            replaceSelection(*text);
         return;
     }
-    m_caretKeys.forgetColumn();
     QsciScintilla::mousePressEvent(event);
+}
+
+void TextArea::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Files go on to the frame, which opens them.
+    if (event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    QsciScintilla::dragEnterEvent(event);
+}
+
+void TextArea::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    QsciScintilla::dragMoveEvent(event);
+}
+
+void TextArea::dropEvent(QDropEvent *event)
+{
+    // The widget's drop caret goes, whatever becomes of the drop.
+    QDragLeaveEvent leave;
+    QsciScintilla::dragLeaveEvent(&leave);
+    if (isReadOnly() || !event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    const long at = positionAt(event->position());
+    if (event->source() == this && event->dropAction() == Qt::MoveAction) {
+        moveSelection(toCharacter(at));
+    } else {
+        // From elsewhere, or a copy: as a paste at the drop.
+        SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(at));
+        replaceSelection(event->mimeData()->text());
+    }
+    event->acceptProposedAction();
+}
+
+void TextArea::moveSelection(int position)
+{
+    const long at = toByte(position);
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    if (isReadOnly() || start == end || (at >= start && at <= end))
+        return;
+    const QByteArray moved = selText();
+    // The lines the move touches, as they will be: the bytes taken away join the lines around
+    // them, and those around the drop join the moved text's first and last lines.
+    const auto send = [this](unsigned int message, long value) { return SendScintilla(message, static_cast<unsigned long>(value)); };
+    const long from = send(SCI_POSITIONFROMLINE, send(SCI_LINEFROMPOSITION, std::min(start, at)));
+    const long to = send(SCI_GETLINEENDPOSITION, send(SCI_LINEFROMPOSITION, std::max(end, at)));
+    // Copied at once: the next range may move the widget's gap, and the bytes with it.
+    const auto range = [this](long first, long last) {
+        if (first >= last)
+            return QByteArray();
+        const auto *bytes = reinterpret_cast<const char *>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(first), last - first));
+        return QByteArray(bytes, qsizetype(last - first));
+    };
+    const QByteArray lines = at < start ? range(from, at) + moved + range(at, start) + range(end, to)
+                                        : range(from, start) + range(end, at) + moved + range(at, to);
+    if (textlayout::longestLine({lines.constData(), size_t(lines.size())}) > textlayout::kLongestLine) {
+        sayLineTooLong();
+        return;
+    }
+    const auto insert = [this, &moved](long where) {
+        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(where), where);
+        SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(moved.size()), moved.constData());
+    };
+    const auto remove = [this, start, end] { SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(start), end - start); };
+    // The later place first, so that the earlier keeps its position.
+    const bool done = changeInOneStep(moved.size(), lineEnds(moved), [&](const Change &change) {
+        change([&] { at > end ? insert(at) : remove(); });
+        change([&] { at > end ? remove() : insert(at); });
+    });
+    if (done) {
+        const long placed = at > end ? at - (end - start) : at;
+        SendScintilla(SCI_SETSEL, static_cast<unsigned long>(placed), placed + long(moved.size()));
+    }
 }
 
 void TextArea::mouseReleaseEvent(QMouseEvent *event)

@@ -64,6 +64,10 @@ public:
     // The standard context menu with that Delete; the caller owns it.
     QMenu *contextMenu();
 
+    // Moves the selected bytes to a character position outside the selection, as a drag within
+    // the text area does, as one undo step; refused where a line would grow past the limit.
+    void moveSelection(int position);
+
     // What dragging the selection out hands to the desktop.
     QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
 
@@ -77,6 +81,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
 
 private:
@@ -86,6 +93,7 @@ private:
     const CharacterIndex &characterIndex() const;
     void takePendingInsert() const;
     std::string_view selectionView() const;
+    long positionAt(const QPointF &point) const;
     void putInPlaceOfSelection(const QByteArray &bytes);
     // One widget call that may change the text, for changeInOneStep to follow.
     using Change = std::function<void(const std::function<void()> &)>;

@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QMenu>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QCryptographicHash>
 #include <QMimeData>
@@ -92,6 +93,10 @@ private slots:
     void longestLine();
     void pasteThatMakesALineTooLong_data();
     void pasteThatMakesALineTooLong();
+    void pasteAtAPoint_data();
+    void pasteAtAPoint();
+    void moveSelection_data();
+    void moveSelection();
     void editThatMakesALineTooLong_data();
     void editThatMakesALineTooLong();
     void largePasteKeepsWrapAndUndo();
@@ -948,6 +953,138 @@ void TestTextArea::pasteThatMakesALineTooLong()
     }
 }
 
+// Rows: text that arrives at a point of the text (a middle-click with the primary selection, a
+// drop from another program), the document, and what it must hold then; as Edit > Paste.
+void TestTextArea::pasteAtAPoint_data()
+{
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QByteArray>("initial");
+    QTest::addColumn<int>("at"); // byte position of the point
+    QTest::addColumn<QString>("incoming");
+    QTest::addColumn<QByteArray>("after"); // empty: refused
+    const QString incoming = QString::fromUcs4(U"x\ny\r\n\u00e9\u20ac\U0001F600") + QChar(0);
+    const QByteArray latin1 = QByteArray("\xff" "ab\xe9");
+    const QByteArray utf8Text = utf8(U"\u00ffab\u00e9");
+    const QByteArray line(kLimit - 4, 'a');
+    for (const bool drop : {false, true}) {
+        const char *how = drop ? "drop" : "middle-click";
+        QTest::addRow("%s, ISO-8859-1", how) << drop << latin1 << 2 << incoming
+                                             << QByteArray("\xff") + "a" + QByteArray("x\ny\r\n\xe9??\0", 9) + "b\xe9";
+        QTest::addRow("%s, UTF-8", how) << drop << utf8Text << 3 << incoming
+                                        << utf8(U"\u00ffa") + incoming.toUtf8() + utf8(U"b\u00e9");
+        QTest::addRow("%s, a line too long", how) << drop << line << 2 << QStringLiteral("12345") << QByteArray();
+        QTest::addRow("%s, a line as long as allowed", how)
+            << drop << line << 2 << QStringLiteral("1234") << line.left(2) + "1234" + line.mid(2);
+    }
+}
+
+void TestTextArea::pasteAtAPoint()
+{
+    QFETCH(bool, drop);
+    QFETCH(QByteArray, initial);
+    QFETCH(int, at);
+    QFETCH(QString, incoming);
+    QFETCH(QByteArray, after);
+    ScriptedPlatform desktop;
+    TextArea text;
+    text.SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
+    text.resize(400, 200);
+    text.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&text));
+    text.setText(initial);
+    const auto byte = static_cast<unsigned long>(at);
+    const QPoint point(int(text.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, long(at))),
+                       int(text.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, long(at)))
+                           + int(text.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL)) / 2);
+    QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(point.x()), long(point.y())),
+             long(byte));
+
+    if (drop) {
+        // As the desktop delivers one: the drop goes to the widget that took the drag's entry.
+        QMimeData data;
+        data.setText(incoming);
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(text.viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(text.viewport(), &move);
+        QDropEvent event(QPointF(point), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(text.viewport(), &event);
+        QVERIFY(event.isAccepted());
+    } else {
+        desktop.selection = incoming;
+        desktop.clipboard = QStringLiteral("not this");
+        QTest::mouseClick(text.viewport(), Qt::MiddleButton, {}, point);
+    }
+
+    if (after.isEmpty()) {
+        QCOMPARE(text.text(), initial);
+        QCOMPARE(desktop.messages.size(), 1);
+        QCOMPARE(desktop.messages.constFirst().text, QStringLiteral("The text is too large to paste."));
+        return;
+    }
+    QVERIFY(desktop.messages.isEmpty());
+    QCOMPARE(text.text(), after);
+    text.undo();
+    QCOMPARE(text.text(), initial);
+}
+
+// Rows: a text, the selection moved (bytes), where to (a byte position), what the text holds then
+// (empty: refused, as the move would join lines past the limit).
+void TestTextArea::moveSelection_data()
+{
+    QTest::addColumn<QByteArray>("initial");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray bytes = QByteArray("one\0 two\r\n", 10) + utf8(U"\u00e9\u20ac three");
+    QTest::newRow("forward") << bytes << 0 << 5 << int(bytes.size()) << bytes.mid(5) + bytes.left(5);
+    QTest::newRow("backward, a line break with it") << bytes << 6 << 10 << 0 << bytes.mid(6, 4) + bytes.left(6) + bytes.mid(10);
+    QTest::newRow("onto itself") << bytes << 2 << 8 << 5 << bytes;
+    const QByteArray half(kLimit / 2, 'a');
+    const QByteArray joined = half + "\r\n" + half + "b";
+    QTest::newRow("its line break away, a line too long")
+        << joined << int(half.size()) << int(half.size() + 2) << int(joined.size()) << QByteArray();
+    const QByteArray fits = half + "\r\n" + half;
+    QTest::newRow("its line break away, a line as long as allowed")
+        << fits << int(half.size()) << int(half.size() + 2) << int(fits.size()) << half + half + "\r\n";
+    QTest::newRow("onto a full line") << QByteArray("x\r\n") + QByteArray(kLimit, 'a') << 0 << 1 << 3 << QByteArray();
+}
+
+void TestTextArea::moveSelection()
+{
+    QFETCH(QByteArray, initial);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(int, to);
+    QFETCH(QByteArray, after);
+    ScriptedPlatform desktop;
+    TextArea text;
+    text.SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
+    text.setText(initial);
+    text.SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(start), long(end));
+    const QByteArray moved = text.selText();
+
+    text.moveSelection(text.toCharacter(to));
+
+    if (after.isEmpty()) {
+        QCOMPARE(text.text(), initial);
+        QCOMPARE(desktop.messages.size(), 1);
+        QCOMPARE(desktop.messages.constFirst().text, QStringLiteral("The line would be longer than 256 KiB."));
+        return;
+    }
+    QVERIFY(desktop.messages.isEmpty());
+    QCOMPARE(text.text(), after);
+    if (after == initial)
+        return;
+    // The moved text stays selected where it landed, and the move is one undo step.
+    QCOMPARE(text.selText(), moved);
+    text.undo();
+    QCOMPARE(text.text(), initial);
+}
+
 // Rows: a text, a selection from anchor to caret (bytes), an edit, what it leaves, and whether it
 // must be refused because a line would grow past the limit. Each kind at the limit and one byte
 // under it.
@@ -984,17 +1121,18 @@ void TestTextArea::editThatMakesALineTooLong_data()
         const char *name;
         Edit edit;
         bool atSecond; // the caret at the start of the second line, else at the end of the first
-        bool selectBreak = false;
+        bool selectBreak;
         QByteArray typed;
-        char filler = '\0'; // letters where a word move decides what goes
+        char filler; // letters where a word move decides what goes
     };
-    for (const Joining &row : {Joining{"Backspace", Edit::Backspace, true}, Joining{"Delete", Edit::Delete, false},
+    for (const Joining &row : {Joining{"Backspace", Edit::Backspace, true, false, {}, nul},
+                               Joining{"Delete", Edit::Delete, false, false, {}, nul},
                                Joining{"Ctrl+Backspace", Edit::WordLeft, true, false, {}, 'a'},
                                Joining{"Ctrl+Delete", Edit::WordRight, false, false, {}, 'a'},
-                               Joining{"Backspace over the break", Edit::Backspace, true, true},
-                               Joining{"Cut of the break", Edit::Cut, true, true},
-                               Joining{"menu Delete of the break", Edit::MenuDelete, true, true},
-                               Joining{"typed over the break", Edit::Type, true, true, "x"}}) {
+                               Joining{"Backspace over the break", Edit::Backspace, true, true, {}, nul},
+                               Joining{"Cut of the break", Edit::Cut, true, true, {}, nul},
+                               Joining{"menu Delete of the break", Edit::MenuDelete, true, true, {}, nul},
+                               Joining{"typed over the break", Edit::Type, true, true, "x", nul}}) {
         for (const qsizetype joined : {kLimit + 1, kLimit}) {
             const qsizetype first = kLimit / 2;
             const qsizetype second = joined - first - row.typed.size();
