@@ -554,10 +554,10 @@ bool TextArea::tabFits() const
 
 // Whether what a key would change leaves every line short enough; nothing for a key whose
 // insertion is left to be looked at as it goes in.
-std::optional<bool> TextArea::keyFits(const QKeyEvent &event)
+std::optional<bool> TextArea::keyFits(const QKeyEvent &event, const std::optional<std::pair<long, long>> &deleted)
 {
-    if (const std::optional<std::pair<long, long>> range = m_caretKeys.deletion(event))
-        return textlayout::fitsInPlaceOf(*this, range->first, range->second, {});
+    if (deleted)
+        return textlayout::fitsInPlaceOf(*this, deleted->first, deleted->second, {});
     const QsciCommand *bound = m_caretKeys.boundTo(event);
     switch (bound ? bound->command() : QsciCommand::Command(0)) {
     case QsciCommand::Newline:
@@ -583,19 +583,14 @@ std::optional<bool> TextArea::keyFits(const QKeyEvent &event)
     return textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())});
 }
 
-// What a key checked by keyFits takes away: a deletion's range, or the selection that typing replaces.
-long TextArea::bytesRemovedBy(const QKeyEvent &event)
-{
-    if (const std::optional<std::pair<long, long>> range = m_caretKeys.deletion(event))
-        return range->second - range->first;
-    return SendScintilla(SCI_GETSELECTIONEND) - SendScintilla(SCI_GETSELECTIONSTART);
-}
-
 void TextArea::keyPressEvent(QKeyEvent *event)
 {
-    const std::optional<bool> fits = isReadOnly() ? std::nullopt : keyFits(*event);
+    // What the key's deletion takes away, or the selection typing replaces.
+    const std::optional<std::pair<long, long>> deleted = isReadOnly() ? std::nullopt : m_caretKeys.deletion(*event);
+    const std::optional<bool> fits = isReadOnly() ? std::nullopt : keyFits(*event, deleted);
     const QScopedValueRollback checked(m_insertChecked, m_insertChecked || fits.has_value());
-    const long removed = fits ? bytesRemovedBy(*event) : 0;
+    const long removed = deleted ? deleted->second - deleted->first
+                                 : (fits ? SendScintilla(SCI_GETSELECTIONEND) - SendScintilla(SCI_GETSELECTIONSTART) : 0);
     if (fits == false) {
         sayLineTooLong();
     } else if (removed > kPasteUnits && !hasRoomFor(0, 0, removed)) {

@@ -101,9 +101,8 @@ private:
     bool changeInOneStep(qsizetype size, qsizetype lineEnds, const std::function<void(const Change &)> &calls);
     void withMemory(const std::function<void()> &command);
     bool hasRoomFor(qsizetype size, qsizetype lineEnds, qsizetype removed) const;
-    std::optional<bool> keyFits(const QKeyEvent &event);
+    std::optional<bool> keyFits(const QKeyEvent &event, const std::optional<std::pair<long, long>> &deleted);
     bool tabFits() const;
-    long bytesRemovedBy(const QKeyEvent &event);
     void checkInsertion(long position, long length);
 
     TextEncoding m_encoding = TextEncoding::Utf8;
