@@ -8,7 +8,7 @@
 //                               single lines of 10 MB of a, 10 MB of NUL and 100 MB of a
 //   bench_large rss FILE...     resident growth from loading the files (or "new" for an empty window)
 //   bench_large timings DIR     everything else, with scratch files in DIR
-//   bench_large timings DIR paste   only the 50 MB load and the paste of the same text
+//   bench_large timings DIR paste   only the 50 MB load, the paste of the same text and a 200 MB paste
 //   bench_large timings DIR floor   only the bare widget's cost for one long line
 //   bench_large timings DIR lines   only the single-line files
 //   bench_large firstkey FILE [end]  the first keys typed after a load (after Ctrl+End), and the
@@ -196,17 +196,49 @@ double timedLoad(const QString &path)
     return msSince(timer);
 }
 
+// Restarts the peak count of resident memory from what is resident now.
+void restartPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// The most that was resident since restartPeak, or -1.
+qint64 peakResident()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+struct Pasted
+{
+    double ms = 0;
+    double peakGrowth = 0; // resident memory at the peak, beyond what the clipboard's text held
+    bool waited = false;   // the wait cursor shown
+};
+
 // A paste of bytes at the end of a new empty document, from the command to the repaint after it.
-double timedPaste(EditorFixture &editor, const QByteArray &bytes)
+Pasted timedPaste(EditorFixture &editor, const QByteArray &bytes)
 {
     workspace::NewDocument();
     settle();
     editor.platform.clipboard = latin1Text(bytes);
+    editor.platform.waitCalls = 0;
+    restartPeak();
+    const qint64 before = residentBytes();
     QElapsedTimer timer;
     timer.start();
     aids::PasteClipboard();
     settle();
-    return msSince(timer);
+    const double ms = msSince(timer);
+    return {ms, double(peakResident() - before), editor.platform.waitCalls > 0};
 }
 
 QByteArray largeText()
@@ -233,9 +265,20 @@ double loadLarge(EditorFixture &editor, const QString &dir, const QByteArray &te
 
 void pasteLarge(EditorFixture &editor, const QByteArray &text, double load)
 {
-    const double paste = timedPaste(editor, text);
-    report({{"section", "large"}, {"what", "paste 50 MB of short lines"}, {"ms", paste}, {"x_load", paste / load},
-          {"whole", area()->length() == int(kBig)}});
+    const Pasted paste = timedPaste(editor, text);
+    report({{"section", "large"}, {"what", "paste 50 MB of short lines"}, {"ms", paste.ms}, {"x_load", paste.ms / load},
+          {"whole", area()->length() == int(kBig)}, {"peak_growth_bytes", paste.peakGrowth}, {"waited", paste.waited}});
+    closeAll(editor);
+}
+
+// Four times as much: the window is blocked for as long as it takes, under the wait cursor.
+void pasteHuge(EditorFixture &editor)
+{
+    const QByteArray text = shortLines(4 * kBig);
+    const Pasted paste = timedPaste(editor, text);
+    report({{"section", "large"}, {"what", "paste 200 MB of short lines"}, {"ms", paste.ms},
+          {"whole", area()->length() == int(text.size())}, {"peak_growth_bytes", paste.peakGrowth},
+          {"size", double(text.size())}, {"waited", paste.waited}});
     closeAll(editor);
 }
 
@@ -286,6 +329,7 @@ void largeDocument(EditorFixture &editor, const QString &dir)
     }
     closeAll(editor);
     pasteLarge(editor, text, load);
+    pasteHuge(editor);
 }
 
 // A single-line file, with a word across a display break near its end unless it is all NUL.
@@ -379,7 +423,7 @@ void singleLines(EditorFixture &editor, const QString &dir)
         if (line.size > kLine)
             continue;
         editor.platform.messages.clear();
-        const double paste = timedPaste(editor, QByteArray(kLine, line.fill));
+        const double paste = timedPaste(editor, QByteArray(kLine, line.fill)).ms;
         report({{"section", "line"}, {"what", "paste " + label}, {"ms", paste},
               {"pasted", area()->length() == int(kLine)}, {"refused", !editor.platform.messages.isEmpty()}});
         closeAll(editor);
@@ -392,23 +436,13 @@ void singleLines(EditorFixture &editor, const QString &dir)
         return;
     huge.close();
     editor.platform.messages.clear();
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5"); // restarts the peak count from what is resident now
-    clear.close();
+    restartPeak();
     const qint64 before = residentBytes();
-    qint64 peak = before;
     QElapsedTimer timer;
     timer.start();
     files::LoadDocument(path);
     const double ms = msSince(timer);
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                peak = line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-        }
-    }
+    const qint64 peak = std::max(before, peakResident());
     // Shown read-only now, with its message.
     report({{"section", "line"}, {"what", "1 GiB of NUL"}, {"ms", ms}, {"shown", workspace::ActiveDocument() != nullptr},
           {"peak_growth_bytes", double(peak - before)}, {"size", double(kHuge)}});
@@ -652,6 +686,7 @@ int main(int argc, char **argv)
         closeAll(editor);
         if (load >= 0)
             pasteLarge(editor, text, load);
+        pasteHuge(editor);
         return 0;
     }
     largeDocument(editor, args[1]);

@@ -227,6 +227,11 @@ def print_large(folder):
     if paste:
         print(f"  paste 50 MB of short lines: {paste['ms']:.0f} ms, {paste['x_load']:.2f} x LoadDocument "
               f"(target <= 2 x: {verdict(paste['x_load'] <= 2)})")
+    huge = timed.get("paste 200 MB of short lines")
+    if huge:
+        print(f"  paste 200 MB of short lines: {huge['ms']:.0f} ms, peak growth {huge['peak_growth_bytes'] / mib:.0f} MiB "
+              f"({huge['peak_growth_bytes'] / huge['size']:.2f} x its size), {'whole' if huge['whole'] else 'NOT whole'}, "
+              f"wait cursor {'shown' if huge['waited'] else 'NOT shown'}")
     print("  key to the end of its repaint (target: median <= 16 ms, max <= 50 ms); in brackets, to the end of")
     print("  that turn of the event loop, a background wrap step and the repaint it makes included")
     for row in rows:

@@ -48,6 +48,8 @@ public:
     // that took the clipboard and does not answer), which is not the same as no text.
     virtual std::optional<QString> clipboardText() = 0;
     virtual void setClipboardText(const QString &text) = 0;
+    // The same for the X11 primary selection (the text selected last, in any program).
+    virtual std::optional<QString> selectionText() = 0;
 
     // The display font families, in the order the system lists them.
     virtual QStringList displayFonts() = 0;

@@ -44,21 +44,25 @@ QString displayText(const QString &text)
 template<typename Reply>
 using XcbReply = std::unique_ptr<Reply, decltype(&std::free)>;
 
-// Whether some X client holds the CLIPBOARD selection; false off X11.
-bool clipboardHasX11Owner()
+// Whether some X client holds the CLIPBOARD (or the PRIMARY) selection; false off X11.
+bool clipboardHasX11Owner(QClipboard::Mode mode)
 {
     const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection)
         return false;
-    static constexpr char name[] = "CLIPBOARD";
-    const XcbReply<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr),
-        &std::free);
-    if (!atom)
-        return false;
+    xcb_atom_t selection = XCB_ATOM_PRIMARY;
+    if (mode == QClipboard::Clipboard) {
+        static constexpr char name[] = "CLIPBOARD";
+        const XcbReply<xcb_intern_atom_reply_t> atom(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr),
+            &std::free);
+        if (!atom)
+            return false;
+        selection = atom->atom;
+    }
     const XcbReply<xcb_get_selection_owner_reply_t> owner(
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr),
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr),
         &std::free);
     return owner && owner->owner != XCB_NONE;
 }
@@ -213,19 +217,37 @@ int QtServices::messageBox(const QString &text, int style, const QString &title)
     return showMessageBox(dialogOwner(), text, style, title);
 }
 
-std::optional<QString> QtServices::clipboardText()
+namespace {
+
+std::optional<QString> textOf(QClipboard::Mode mode)
 {
     const QClipboard *clipboard = QGuiApplication::clipboard();
-    const QMimeData *data = clipboard->mimeData(QClipboard::Clipboard);
+    const QMimeData *data = clipboard->mimeData(mode);
     if (!data)
         return QString();
     // Qt's X11 clipboard turns an owner that never answers (it gives up after five seconds per
     // request) into a clipboard with no formats, which reads as no text. An owner that answers
     // lists at least TARGETS, so an owner with no formats is a failed transfer. Asking for the
     // formats first also spares the two further time-outs that text() would wait through.
-    if (!clipboard->ownsClipboard() && data->formats().isEmpty() && clipboardHasX11Owner())
+    const bool owned = mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection();
+    if (!owned && data->formats().isEmpty() && clipboardHasX11Owner(mode))
         return std::nullopt;
     return data->text();
+}
+
+} // namespace
+
+std::optional<QString> QtServices::clipboardText()
+{
+    return textOf(QClipboard::Clipboard);
+}
+
+std::optional<QString> QtServices::selectionText()
+{
+    // Off X11 there may be no primary selection: it reads as empty.
+    if (!QGuiApplication::clipboard()->supportsSelection())
+        return QString();
+    return textOf(QClipboard::Selection);
 }
 
 void QtServices::setClipboardText(const QString &text)

@@ -19,6 +19,7 @@ public:
     int messageBox(const QString &text, int style, const QString &title) override;
     std::optional<QString> fileDialog(FileDialogVariant variant, const QString &initialName) override;
     std::optional<QString> clipboardText() override;
+    std::optional<QString> selectionText() override;
     void setClipboardText(const QString &text) override;
     QStringList displayFonts() override;
     void setWaitCursor(bool wait) override;

@@ -294,7 +294,8 @@ void watchChanges(TextArea &area)
     area.SendScintilla(Sci::SCI_SETMODEVENTMASK, long(Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE));
     QObject::connect(&area, &QsciScintillaBase::SCN_MODIFIED, &area,
                      [&area](int position, int type, const char *text, int length) {
-                         if (!(type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)))
+                         // An insertion refused on its way in still sends its notice, empty.
+                         if (!(type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)) || length <= 0)
                              return;
                          // Said before the change, in the same call: nothing runs in between.
                          emit area.textChanged();

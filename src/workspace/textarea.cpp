@@ -9,14 +9,25 @@
 #include <Qsci/qscicommandset.h>
 
 #include <QAccessible>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
+
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <functional>
+#include <new>
 #include <limits>
+#include <memory>
+#include <utility>
 
 TextArea::TextArea(QWidget *parent)
     : QsciScintilla(parent)
@@ -37,7 +48,9 @@ TextArea::TextArea(QWidget *parent)
     setFolding(QsciScintilla::NoFoldStyle);
     setBraceMatching(QsciScintilla::NoBraceMatch);
     setAutoIndent(false);
-    setAcceptDrops(false);
+    // Drops go through dropEvent, as pastes.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
 
     // The selection stays drawn when the focus goes elsewhere (the Find dialog).
     SendScintilla(SCI_SETSELALPHA, SC_ALPHA_NOALPHA);
@@ -59,8 +72,15 @@ TextArea::TextArea(QWidget *parent)
     // Ctrl+Shift+Z redoes as well as Ctrl+Y, as in most desktop programs.
     if (QsciCommand *redo = standardCommands()->find(QsciCommand::Redo))
         redo->setAlternateKey((Qt::CTRL | Qt::SHIFT | Qt::Key_Z).toCombined());
-    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-            [this](int position, int type, const char *text, int length) { followChange(position, type, text, length); });
+    // Every insertion, from whichever command or view of the document, is looked at before it is
+    // made; those checked already on the way in pass.
+    SendScintilla(SCI_SETMODEVENTMASK, SendScintilla(SCI_GETMODEVENTMASK) | SC_MOD_INSERTCHECK);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, [this](int position, int type, const char *text, int length) {
+        if (type & SC_MOD_INSERTCHECK)
+            checkInsertion(position, length);
+        else
+            followChange(position, type, text, length);
+    });
     // Per document: after the document is in place.
     applyEncoding();
 }
@@ -90,6 +110,41 @@ void TextArea::followChange(int position, int type, const char *, int length)
         const auto *range = reinterpret_cast<const char *>(
             SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), long(length)));
         m_index.removing(position, std::string_view(range, size_t(length)));
+    }
+}
+
+namespace {
+
+QString lineTooLong() { return QStringLiteral("The line would be longer than 256 KiB."); }
+
+void sayLineTooLong() { platform::MessageBox(lineTooLong(), platform::kOkOnly); }
+
+void sayOutOfMemory() { platform::MessageBox(QStringLiteral("There is not enough memory for this change."), platform::kOkOnly); }
+
+// A paste's refusal, or a deletion's.
+void sayRefused(qsizetype inserted)
+{
+    if (inserted > 0)
+        platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
+    else
+        sayOutOfMemory();
+}
+
+} // namespace
+
+void TextArea::checkInsertion(long position, long length)
+{
+    // The widget does not pass the text on with this notice: it is taken as one line, which it
+    // is for every insertion not checked already (a Tab, a swapped line, text being composed).
+    if (m_insertChecked || length <= 0 || textlayout::fitsInPlaceOf(*this, position, position, {length, length, length, false}))
+        return;
+    // Nothing goes in; a message box cannot be shown from inside the widget's notice.
+    SendScintilla(SCI_CHANGEINSERTION, 0UL, "");
+    if (!std::exchange(m_refusalPending, true)) {
+        QMetaObject::invokeMethod(this, [this] {
+            m_refusalPending = false;
+            sayLineTooLong();
+        }, Qt::QueuedConnection);
     }
 }
 
@@ -259,42 +314,55 @@ void TextArea::putText(const QByteArray &bytes, bool longLined, std::optional<Te
     // The encoding is set before the text goes in: a code page changed afterwards made loading a
     // large ISO-8859-1 file take half as long again. The index is built from the same bytes, in
     // the pass that checks them.
-    const std::string_view text(bytes.constData(), size_t(bytes.size()));
-    m_encoding = encodingFor(text, longLined ? nullptr : &m_index);
-    if (encoding == TextEncoding::Latin1)
-        m_encoding = TextEncoding::Latin1;
-    m_breaks = longLined ? DisplayBreaks::forText(text, m_encoding) : DisplayBreaks();
-    if (m_encoding == TextEncoding::Latin1)
-        m_index.clear();
-    setUtf8(m_encoding == TextEncoding::Utf8);
-    // Room for typing beyond the text: a buffer allocated to its size is grown on the first key,
-    // or when the text is first read whole (as the long-lined text's index does at once), a copy of
-    // the whole text and a sixth of it more (30 ms and 8 MB for 50 MB). The room is zero-filled, so
-    // resident: a sixteenth of the text, between 4 KiB and 1 MiB.
-    const unsigned long typingRoom = std::clamp<unsigned long>(bytes.size() / 16, 4096, 1024 * 1024);
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + m_breaks.count()) + 1 + typingRoom);
-    // With breaks, the pieces go in joined a MiB at a time: an insertion costs the widget more
-    // than the copy, and there is one every half KiB.
-    std::string joined;
-    const auto add = [this](std::string_view piece) {
-        SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(piece.size()), piece.data());
-    };
-    long from = 0;
-    for (long k = 0; k < m_breaks.count(); ++k) {
-        const long at = m_breaks.byteAt(k);
-        joined.append(bytes.constData() + from, size_t(at - from));
-        joined += '\n';
-        from = at;
-        if (joined.size() >= kJoined) {
-            add(joined);
-            joined.clear();
+    try {
+        const std::string_view text(bytes.constData(), size_t(bytes.size()));
+        m_encoding = encodingFor(text, longLined ? nullptr : &m_index);
+        if (encoding == TextEncoding::Latin1)
+            m_encoding = TextEncoding::Latin1;
+        m_breaks = longLined ? DisplayBreaks::forText(text, m_encoding) : DisplayBreaks();
+        if (m_encoding == TextEncoding::Latin1)
+            m_index.clear();
+        setUtf8(m_encoding == TextEncoding::Utf8);
+        // Room for typing beyond the text: a buffer allocated to its size is grown on the first key,
+        // or when the text is first read whole (as the long-lined text's index does at once), a copy of
+        // the whole text and a sixth of it more (30 ms and 8 MB for 50 MB). The room is zero-filled, so
+        // resident: a sixteenth of the text, between 4 KiB and 1 MiB.
+        const unsigned long typingRoom = std::clamp<unsigned long>(bytes.size() / 16, 4096, 1024 * 1024);
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + m_breaks.count()) + 1 + typingRoom);
+        // With breaks, the pieces go in joined a MiB at a time: an insertion costs the widget more
+        // than the copy, and there is one every half KiB.
+        std::string joined;
+        const auto add = [this](std::string_view piece) {
+            SendScintilla(SCI_ADDTEXT, static_cast<unsigned long>(piece.size()), piece.data());
+        };
+        long from = 0;
+        for (long k = 0; k < m_breaks.count(); ++k) {
+            const long at = m_breaks.byteAt(k);
+            joined.append(bytes.constData() + from, size_t(at - from));
+            joined += '\n';
+            from = at;
+            if (joined.size() >= kJoined) {
+                add(joined);
+                joined.clear();
+            }
         }
+        add(joined);
+        add(text.substr(size_t(from)));
+        // The index counts the widget's characters, the breaks among them.
+        if (longLined && m_encoding == TextEncoding::Utf8)
+            m_index.rebuild(view());
+    } catch (const std::bad_alloc &) {
+        // Out of memory part of the way in: the document goes, with all it took, and an empty
+        // one takes its place. The caller learns of it from the widget's status.
+        m_caretKeys.dropSecondView();
+        textlayout::useStylelessDocument(*this);
+        m_encoding = TextEncoding::Utf8;
+        m_breaks = DisplayBreaks();
+        m_index.clear();
+        applyEncoding();
+        SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+        SendScintilla(SCI_SETSTATUS, long(SC_STATUS_BADALLOC));
     }
-    add(joined);
-    add(text.substr(size_t(from)));
-    // The index counts the widget's characters, the breaks among them.
-    if (longLined && m_encoding == TextEncoding::Utf8)
-        m_index.rebuild(view());
     SendScintilla(SCI_SETMODEVENTMASK, notices);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
@@ -364,25 +432,108 @@ void TextArea::setSelText(const QByteArray &bytes)
     putInPlaceOfSelection(bytes);
 }
 
+namespace {
+
+// UTF-16 units of a large paste encoded at a time.
+constexpr qsizetype kPasteUnits = qsizetype(1) << 20;
+
+// Past this a paste shows the wait cursor, as a load does. A paste of more UTF-16 units than a
+// piece holds is always larger.
+constexpr qsizetype kWaitBytes = 1000 * 1000;
+static_assert(kPasteUnits > kWaitBytes);
+
+// CR and LF each counted: at most twice the lines a text adds.
+template<typename Text>
+qsizetype lineEnds(const Text &text)
+{
+    if (text.size() <= kPasteUnits)
+        return 0; // not asked for
+    return std::count_if(text.cbegin(), text.cend(), [](auto c) { return c == '\n' || c == '\r'; });
+}
+
+} // namespace
+
 // Bytes that the document's encoding can hold as they are.
 void TextArea::putInPlaceOfSelection(const QByteArray &bytes)
 {
     if (isReadOnly())
         return;
-    if (!bytes.isEmpty() && !textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())})) {
-        platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
+    // Taking the selection away joins the lines around it, too.
+    if (!textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())})) {
+        platform::MessageBox(bytes.isEmpty() ? lineTooLong() : QStringLiteral("The text is too large to paste."),
+                             platform::kOkOnly);
         return;
     }
+    std::optional<platform::WaitCursor> wait;
+    if (bytes.size() > kWaitBytes)
+        wait.emplace();
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
-    {
-        const textlayout::LargeChange large(*this, bytes.size());
-        SendScintilla(SCI_BEGINUNDOACTION);
-        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
-        SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
-        SendScintilla(SCI_ENDUNDOACTION);
+    const bool done = changeInOneStep(bytes.size(), lineEnds(bytes), [&](const Change &change) {
+        if (bytes.size() > kPasteUnits)
+            reserveFor(end - start, bytes.size(), change);
+        change([&] {
+            SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+            SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
+        });
+    });
+    if (done)
+        SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + bytes.size()));
+}
+
+// Room for all of a large text at once, not a regrowth (and copy) of the text for every piece.
+void TextArea::reserveFor(long replaced, qsizetype size, const Change &change)
+{
+    change([&] {
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH) - replaced + size + 1));
+    });
+}
+
+// Whether the allocator has room for what the widget takes for a large change, asked before any
+// of it is made: an allocation that fails inside the widget's own insertion or deletion leaves
+// its document refusing every later change. An insertion regrows the text beside its old copy,
+// then adds its undo copy and the line index (4 bytes a line, regrown beside its old copy too); a
+// deletion keeps a copy of what it takes for its undo.
+bool TextArea::hasRoomFor(qsizetype size, qsizetype lineEnds, qsizetype removed) const
+{
+    const qsizetype length = SendScintilla(SCI_GETLENGTH);
+    const qsizetype lines = SendScintilla(SCI_GETLINECOUNT) + lineEnds;
+    const qsizetype needed = (size > 0 ? length + size + std::max(length, size + 10 * lines) : 0) + removed;
+    return std::unique_ptr<char[]>(new (std::nothrow) char[size_t(needed)]) != nullptr;
+}
+
+// Runs the widget calls of one edit as one undo step, checked already. When the widget runs out
+// of memory on the way, what went in is taken out again and the step leaves no redo behind, so
+// the document is as it was; the paste's refusal says so.
+bool TextArea::changeInOneStep(qsizetype size, qsizetype lineEnds, const std::function<void(const Change &)> &calls)
+{
+    const qsizetype removed = SendScintilla(SCI_GETSELECTIONEND) - SendScintilla(SCI_GETSELECTIONSTART);
+    if (size + removed > kPasteUnits && !hasRoomFor(size, lineEnds, removed)) {
+        sayRefused(size);
+        return false;
     }
-    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + bytes.size()));
+    bool changed = false;
+    const Change change = [this, &changed](const std::function<void()> &call) {
+        const long length = SendScintilla(SCI_GETLENGTH);
+        const auto partly = qScopeGuard([&] { changed = changed || SendScintilla(SCI_GETLENGTH) != length; });
+        call();
+    };
+    try {
+        const QScopedValueRollback checked(m_insertChecked, true);
+        const textlayout::LargeChange large(*this, size);
+        SendScintilla(SCI_BEGINUNDOACTION);
+        const auto group = qScopeGuard([this] { SendScintilla(SCI_ENDUNDOACTION); });
+        calls(change);
+        return true;
+    } catch (const std::bad_alloc &) {
+        if (changed) {
+            SendScintilla(SCI_UNDO);
+            // A step of no text of its own joins the one before and cuts the redo off.
+            SendScintilla(SCI_ADDUNDOACTION, 0UL, long(UNDO_MAY_COALESCE));
+        }
+    }
+    sayRefused(size);
+    return false;
 }
 
 QString TextArea::selectedCharacters() const
@@ -390,13 +541,6 @@ QString TextArea::selectedCharacters() const
     std::string buffer;
     return decodedText(m_encoding, selectionView(buffer));
 }
-
-namespace {
-
-// UTF-16 units of a large paste encoded at a time.
-constexpr qsizetype kPasteUnits = qsizetype(1) << 20;
-
-} // namespace
 
 void TextArea::replaceSelection(const QString &text)
 {
@@ -411,6 +555,7 @@ void TextArea::replaceSelection(const QString &text)
     // A large paste goes in piece by piece from one small buffer: writing its whole UTF-8 form
     // first would spend fresh pages on a copy the widget copies again. It is measured first, so
     // that a refusal still changes nothing.
+    const platform::WaitCursor wait;
     const Utf8Measure measure = measureUtf8(text);
     if (!textlayout::fitsInPlaceOfSelection(*this, measure.lines)) {
         platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
@@ -418,21 +563,20 @@ void TextArea::replaceSelection(const QString &text)
     }
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
-    {
-        const textlayout::LargeChange large(*this, measure.bytes);
-        // Room for all of it at once, not a regrowth (and copy) of the text for every piece.
-        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH) - (end - start) + measure.bytes + 1));
-        SendScintilla(SCI_BEGINUNDOACTION);
-        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(start), end);
+    const bool done = changeInOneStep(measure.bytes, lineEnds(text), [&](const Change &change) {
+        reserveFor(end - start, measure.bytes, change);
+        change([&] { SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(start), end - start); });
         long at = start;
-        encodeUtf8InPieces(text, kPasteUnits, [this, &at](std::string_view piece) {
-            SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(piece.size()), piece.data());
+        encodeUtf8InPieces(text, kPasteUnits, [this, &at, &change](std::string_view piece) {
+            change([&] {
+                SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(at), at);
+                SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(piece.size()), piece.data());
+            });
             at += long(piece.size());
-            SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(at), at);
         });
-        SendScintilla(SCI_ENDUNDOACTION);
-    }
-    SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + measure.bytes));
+    });
+    if (done)
+        SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + measure.bytes));
 }
 
 void TextArea::copy()
@@ -447,6 +591,33 @@ void TextArea::cut()
         return;
     copy();
     setSelText({});
+}
+
+void TextArea::removeSelectedText()
+{
+    std::string buffer;
+    if (!isReadOnly() && !selectionView(buffer).empty())
+        setSelText({});
+}
+
+QMenu *TextArea::contextMenu()
+{
+    // The widget's own Delete would take the selection away unchecked.
+    QMenu *menu = createStandardContextMenu();
+    for (QAction *item : menu->actions()) {
+        if (item->text().remove(QLatin1Char('&')) == QLatin1String("Delete")) {
+            QObject::disconnect(item, &QAction::triggered, this, nullptr);
+            connect(item, &QAction::triggered, this, &TextArea::removeSelectedText);
+        }
+    }
+    return menu;
+}
+
+void TextArea::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = contextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void TextArea::paste()
@@ -477,9 +648,70 @@ bool typedBeyondWidget(const QKeyEvent *event)
 
 } // namespace
 
+// A Tab over several lines indents each of them by one; else it replaces the selection.
+bool TextArea::tabFits() const
+{
+    const auto send = [this](unsigned int message, long value) { return SendScintilla(message, static_cast<unsigned long>(value)); };
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    const long first = send(SCI_LINEFROMPOSITION, start);
+    long last = send(SCI_LINEFROMPOSITION, end);
+    if (first == last)
+        return textlayout::fitsInPlaceOfSelection(*this, std::string_view("\t"));
+    if (send(SCI_POSITIONFROMLINE, last) == end)
+        --last; // a line the selection only touches at its start keeps its indentation
+    for (long line = first; line <= last; ++line) {
+        if (send(SCI_GETLINEENDPOSITION, line) - send(SCI_POSITIONFROMLINE, line) >= textlayout::kLongestLine)
+            return false;
+    }
+    return true;
+}
+
+// Whether what a key would change leaves every line short enough; nothing for a key whose
+// insertion is left to be looked at as it goes in.
+std::optional<bool> TextArea::keyFits(const QKeyEvent &event, const std::optional<std::pair<long, long>> &deleted)
+{
+    if (deleted)
+        return textlayout::fitsInPlaceOf(*this, deleted->first, deleted->second, {});
+    const QsciCommand *bound = m_caretKeys.boundTo(event);
+    switch (bound ? bound->command() : QsciCommand::Command(0)) {
+    case QsciCommand::Newline:
+        return textlayout::fitsInPlaceOfSelection(*this, std::string_view("\r\n"));
+    case QsciCommand::SelectionDuplicate: {
+        // A copy of the selection after it; with none, of the caret's line, on a line of its own.
+        std::string buffer;
+        const std::string_view selected = selectionView(buffer);
+        const long end = SendScintilla(SCI_GETSELECTIONEND);
+        return selected.empty() || textlayout::fitsInPlaceOf(*this, end, end, textlayout::lineSpans(selected));
+    }
+    case QsciCommand::LineDuplicate:
+        return true;
+    case QsciCommand::Tab:
+        return tabFits();
+    default:
+        break;
+    }
+    // Typed text replaces the selection: the lines around it join what is typed.
+    const QString typed = event.text();
+    if (typed.isEmpty() || !typed.at(0).isPrint() || (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return std::nullopt;
+    const QByteArray bytes = encodedText(m_encoding, typed);
+    return textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())});
+}
+
 void TextArea::keyPressEvent(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Cut)) {
+    // What the key's deletion takes away, or the selection typing replaces.
+    const std::optional<std::pair<long, long>> deleted = isReadOnly() ? std::nullopt : m_caretKeys.deletion(*event);
+    const std::optional<bool> fits = isReadOnly() ? std::nullopt : keyFits(*event, deleted);
+    const QScopedValueRollback checked(m_insertChecked, m_insertChecked || fits.has_value());
+    const long removed = deleted ? deleted->second - deleted->first
+                                 : (fits ? SendScintilla(SCI_GETSELECTIONEND) - SendScintilla(SCI_GETSELECTIONSTART) : 0);
+    if (fits == false) {
+        sayLineTooLong();
+    } else if (removed > kPasteUnits && !hasRoomFor(0, 0, removed)) {
+        sayOutOfMemory();
+    } else if (event->matches(QKeySequence::Cut)) {
         cut();
     } else if (event->matches(QKeySequence::Copy)) {
         copy();
@@ -490,14 +722,45 @@ void TextArea::keyPressEvent(QKeyEvent *event)
         // whole; typed here, both go in as a UTF-8 document can hold them.
         replaceSelection(event->text());
     } else if (!m_caretKeys.run(*event)) {
-        QsciScintilla::keyPressEvent(event);
+        withMemory([this, event] { QsciScintilla::keyPressEvent(event); });
         return;
     }
     event->accept();
 }
 
+void TextArea::undo()
+{
+    withMemory([this] { QsciScintilla::undo(); });
+}
+
+void TextArea::redo()
+{
+    withMemory([this] { QsciScintilla::redo(); });
+}
+
+// A widget command that runs out of memory (the undo of a large deletion, the copy a large
+// deletion keeps for its undo) says so instead of ending the program.
+void TextArea::withMemory(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const std::bad_alloc &) {
+        sayOutOfMemory();
+    }
+}
+
 void TextArea::inputMethodEvent(QInputMethodEvent *event)
 {
+    // What is committed replaces the selection; text still being composed is looked at as it goes in.
+    if (!event->commitString().isEmpty() && !isReadOnly()) {
+        const QByteArray bytes = encodedText(m_encoding, event->commitString());
+        if (!textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())})) {
+            sayLineTooLong();
+            event->accept();
+            return;
+        }
+    }
+    const QScopedValueRollback checked(m_insertChecked, m_insertChecked || !event->commitString().isEmpty());
     if (m_encoding == TextEncoding::Utf8 && !fitsUtf8Document(event->commitString())) {
         QInputMethodEvent fitted(event->preeditString(), event->attributes());
         fitted.setCommitString(forUtf8Document(event->commitString()), event->replacementStart(),
@@ -509,15 +772,108 @@ void TextArea::inputMethodEvent(QInputMethodEvent *event)
     QsciScintilla::inputMethodEvent(event);
 }
 
+long TextArea::positionAt(const QPointF &point) const
+{
+    return SendScintilla(SCI_POSITIONFROMPOINT, static_cast<unsigned long>(qMax(0, qRound(point.x()))),
+                         long(qMax(0, qRound(point.y()))));
+}
+
 void TextArea::mousePressEvent(QMouseEvent *event)
 {
-    // Middle-click pastes the X11 selection through Scintilla's converting path: left out.
+    m_caretKeys.forgetColumn();
+    // Middle-click pastes the primary selection at the click, as Edit > Paste pastes the
+    // clipboard; the widget's own would convert line ends and drop NUL.
     if (event->button() == Qt::MiddleButton) {
         event->accept();
+        if (isReadOnly())
+            return;
+        SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(positionAt(event->position())));
+        if (const std::optional<QString> text = platform::services().selectionText())
+            replaceSelection(*text);
         return;
     }
-    m_caretKeys.forgetColumn();
     QsciScintilla::mousePressEvent(event);
+}
+
+void TextArea::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Files go on to the frame, which opens them.
+    if (event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    QsciScintilla::dragEnterEvent(event);
+}
+
+void TextArea::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    QsciScintilla::dragMoveEvent(event);
+}
+
+void TextArea::dropEvent(QDropEvent *event)
+{
+    // The widget's drop caret goes, whatever becomes of the drop.
+    QDragLeaveEvent leave;
+    QsciScintilla::dragLeaveEvent(&leave);
+    if (isReadOnly() || !event->mimeData()->hasText() || event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    const long at = positionAt(event->position());
+    if (event->source() == this && event->dropAction() == Qt::MoveAction) {
+        moveSelection(toCharacter(at));
+    } else {
+        // From elsewhere, or a copy: as a paste at the drop.
+        SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(at));
+        replaceSelection(event->mimeData()->text());
+    }
+    event->acceptProposedAction();
+}
+
+void TextArea::moveSelection(int position)
+{
+    const long at = toByte(position);
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    if (isReadOnly() || start == end || (at >= start && at <= end))
+        return;
+    const QByteArray moved = selText();
+    // The lines the move touches, as they will be: the bytes taken away join the lines around
+    // them, and those around the drop join the moved text's first and last lines.
+    const auto send = [this](unsigned int message, long value) { return SendScintilla(message, static_cast<unsigned long>(value)); };
+    const long from = send(SCI_POSITIONFROMLINE, send(SCI_LINEFROMPOSITION, std::min(start, at)));
+    const long to = send(SCI_GETLINEENDPOSITION, send(SCI_LINEFROMPOSITION, std::max(end, at)));
+    // Copied at once: the next range may move the widget's gap, and the bytes with it.
+    const auto range = [this](long first, long last) {
+        if (first >= last)
+            return QByteArray();
+        const auto *bytes = reinterpret_cast<const char *>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(first), last - first));
+        return QByteArray(bytes, qsizetype(last - first));
+    };
+    const QByteArray lines = at < start ? range(from, at) + moved + range(at, start) + range(end, to)
+                                        : range(from, start) + range(end, at) + moved + range(at, to);
+    if (textlayout::longestLine({lines.constData(), size_t(lines.size())}) > textlayout::kLongestLine) {
+        sayLineTooLong();
+        return;
+    }
+    const auto insert = [this, &moved](long where) {
+        SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(where), where);
+        SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(moved.size()), moved.constData());
+    };
+    const auto remove = [this, start, end] { SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(start), end - start); };
+    // The later place first, so that the earlier keeps its position.
+    const bool done = changeInOneStep(moved.size(), lineEnds(moved), [&](const Change &change) {
+        change([&] { at > end ? insert(at) : remove(); });
+        change([&] { at > end ? remove() : insert(at); });
+    });
+    if (done) {
+        const long placed = at > end ? at - (end - start) : at;
+        SendScintilla(SCI_SETSEL, static_cast<unsigned long>(placed), placed + long(moved.size()));
+    }
 }
 
 void TextArea::mouseReleaseEvent(QMouseEvent *event)

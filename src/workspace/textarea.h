@@ -8,6 +8,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -76,6 +77,17 @@ public:
     void cut() override;
     void paste() override;
 
+    // The context menu's Delete: refused where it would join lines past the longest-line limit.
+    void removeSelectedText() override;
+    void undo() override;
+    void redo() override;
+    // The standard context menu with that Delete; the caller owns it.
+    QMenu *contextMenu();
+
+    // Moves the selected bytes to a character position outside the selection, as a drag within
+    // the text area does, as one undo step; refused where a line would grow past the limit.
+    void moveSelection(int position);
+
     // What dragging the selection out hands to the desktop.
     QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
 
@@ -86,8 +98,12 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     QByteArray fromMimeData(const QMimeData *source, bool &rectangular) const override;
 
 private:
@@ -98,7 +114,17 @@ private:
     void takePendingInsert() const;
     std::string_view selectionView(std::string &buffer) const;
     void putText(const QByteArray &bytes, bool longLined, std::optional<TextEncoding> encoding);
+    long positionAt(const QPointF &point) const;
     void putInPlaceOfSelection(const QByteArray &bytes);
+    // One widget call that may change the text, for changeInOneStep to follow.
+    using Change = std::function<void(const std::function<void()> &)>;
+    void reserveFor(long replaced, qsizetype size, const Change &change);
+    bool changeInOneStep(qsizetype size, qsizetype lineEnds, const std::function<void(const Change &)> &calls);
+    void withMemory(const std::function<void()> &command);
+    bool hasRoomFor(qsizetype size, qsizetype lineEnds, qsizetype removed) const;
+    std::optional<bool> keyFits(const QKeyEvent &event, const std::optional<std::pair<long, long>> &deleted);
+    bool tabFits() const;
+    void checkInsertion(long position, long length);
 
     TextEncoding m_encoding = TextEncoding::Utf8;
     mutable CharacterIndex m_index; // UTF-8 only; of the widget's text, display breaks included
@@ -110,5 +136,9 @@ private:
         long length = 0;
     };
     mutable std::optional<PendingInsert> m_pending;
+    // Set while an insertion checked beforehand goes in, so that its lines are not read again.
+    bool m_insertChecked = false;
+    // An insertion was refused while the widget was inside its change notice; said afterwards.
+    bool m_refusalPending = false;
     textlayout::CaretKeys m_caretKeys{*this};
 };

@@ -123,12 +123,16 @@ bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view byte
 
 bool fitsInPlaceOfSelection(const QsciScintillaBase &area, const LineSpans &lines)
 {
-    // The new text joins what stays of the line before the selection and of the line after it.
+    return fitsInPlaceOf(area, area.SendScintilla(Sci::SCI_GETSELECTIONSTART), area.SendScintilla(Sci::SCI_GETSELECTIONEND),
+                         lines);
+}
+
+bool fitsInPlaceOf(const QsciScintillaBase &area, long start, long end, const LineSpans &lines)
+{
+    // The new text joins what stays of the line before the range and of the line after it.
     const auto send = [&area](unsigned int message, long position) {
         return area.SendScintilla(message, static_cast<unsigned long>(position));
     };
-    const long start = area.SendScintilla(Sci::SCI_GETSELECTIONSTART);
-    const long end = area.SendScintilla(Sci::SCI_GETSELECTIONEND);
     const qsizetype before = start - send(Sci::SCI_POSITIONFROMLINE, send(Sci::SCI_LINEFROMPOSITION, start));
     const qsizetype after = send(Sci::SCI_GETLINEENDPOSITION, send(Sci::SCI_LINEFROMPOSITION, end)) - end;
     if (!lines.broken)
@@ -262,13 +266,18 @@ CaretKeys::CaretKeys(QsciScintilla &area)
 
 CaretKeys::~CaretKeys() = default;
 
-bool CaretKeys::run(const QKeyEvent &event)
+const QsciCommand *CaretKeys::boundTo(const QKeyEvent &event) const
 {
     const Qt::KeyboardModifiers modifiers =
         event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     // A key the toolkit has no code for would match every command left without a key.
     const int key = event.key() && event.key() != Qt::Key_unknown ? event.key() | int(modifiers) : 0;
-    const QsciCommand *bound = key ? m_area.standardCommands()->boundTo(key) : nullptr;
+    return key ? m_area.standardCommands()->boundTo(key) : nullptr;
+}
+
+bool CaretKeys::run(const QKeyEvent &event)
+{
+    const QsciCommand *bound = boundTo(event);
     const Command command = commandFor(bound ? int(bound->command()) : 0);
     // One plain selection is all the moves here know of. Other keys leave the column: those that
     // change the text, or the caret's place, make it new anyway.
@@ -450,7 +459,12 @@ void CaretKeys::moveInLine(int command)
     send(Sci::SCI_CHOOSECARETX);
 }
 
-void CaretKeys::runUnwrapped(int command)
+void CaretKeys::dropSecondView()
+{
+    m_unwrapped.reset();
+}
+
+QsciScintillaBase &CaretKeys::unwrapped()
 {
     if (!m_unwrapped) {
         m_unwrapped = std::make_unique<QsciScintillaBase>();
@@ -461,7 +475,48 @@ void CaretKeys::runUnwrapped(int command)
     const long document = send(Sci::SCI_GETDOCPOINTER);
     if (m_unwrapped->SendScintilla(Sci::SCI_GETDOCPOINTER) != document)
         m_unwrapped->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, reinterpret_cast<void *>(document));
+    return *m_unwrapped;
+}
 
+std::optional<std::pair<long, long>> CaretKeys::deletion(const QKeyEvent &event)
+{
+    const QsciCommand *bound = boundTo(event);
+    if (!bound || send(Sci::SCI_GETSELECTIONS) != 1)
+        return std::nullopt;
+    const long caret = send(Sci::SCI_GETCURRENTPOS);
+    const long start = send(Sci::SCI_GETSELECTIONSTART);
+    const long end = send(Sci::SCI_GETSELECTIONEND);
+    // The word deletions remove what the word moves pass over: the same search for a word's start.
+    const auto wordMove = [this, caret](int move) {
+        QsciScintillaBase &view = unwrapped();
+        view.SendScintilla(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(caret));
+        view.SendScintilla(static_cast<unsigned int>(move));
+        return view.SendScintilla(Sci::SCI_GETCURRENTPOS);
+    };
+    switch (bound->command()) {
+    case QsciCommand::DeleteBack:
+        if (start != end)
+            return std::pair(start, end);
+        return std::pair(send(Sci::SCI_POSITIONBEFORE, static_cast<unsigned long>(caret)), caret);
+    case QsciCommand::Delete:
+        if (start != end)
+            return std::pair(start, end);
+        return std::pair(caret, send(Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(caret)));
+    case QsciCommand::DeleteWordLeft:
+        return std::pair(wordMove(Sci::SCI_WORDLEFT), caret);
+    case QsciCommand::DeleteWordRight:
+        return std::pair(caret, wordMove(Sci::SCI_WORDRIGHT));
+    case QsciCommand::DeleteWordRightEnd:
+        return std::pair(caret, wordMove(Sci::SCI_WORDRIGHTEND));
+    default:
+        // The line deletions and the line swap leave every other line as long as it was.
+        return std::nullopt;
+    }
+}
+
+void CaretKeys::runUnwrapped(int command)
+{
+    unwrapped();
     m_unwrapped->SendScintilla(Sci::SCI_SETSELECTION, static_cast<unsigned long>(send(Sci::SCI_GETCURRENTPOS)),
                                send(Sci::SCI_GETANCHOR));
     m_unwrapped->SendScintilla(static_cast<unsigned int>(command));

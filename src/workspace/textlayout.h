@@ -4,9 +4,12 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string_view>
 
 class QKeyEvent;
+class QsciCommand;
 class QsciScintilla;
 class QsciScintillaBase;
 
@@ -64,9 +67,11 @@ struct LineSpans
 };
 LineSpans lineSpans(std::string_view text);
 
-// Whether replacing the selection with bytes leaves every line short enough to lay out.
+// Whether replacing the selection, or the bytes from start to end, with a text leaves every line
+// short enough to lay out. Only the lines around the range are read.
 bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view bytes);
 bool fitsInPlaceOfSelection(const QsciScintillaBase &area, const LineSpans &lines);
+bool fitsInPlaceOf(const QsciScintillaBase &area, long start, long end, const LineSpans &lines);
 
 // Keeps wrapping off while a large text goes in, so that the widget does not wrap every new line
 // before it returns; the lines are wrapped as they are shown and the rest in the background.
@@ -105,6 +110,16 @@ public:
     // The caret was put somewhere else: the next move up or down keeps to its new x.
     void forgetColumn() { m_columnCaret = -1; }
 
+    // The bytes the widget's command for a key would delete, from the first to the last; nothing
+    // for a key that deletes nothing, or only within the caret's line.
+    std::optional<std::pair<long, long>> deletion(const QKeyEvent &event);
+
+    // The second view lets go of the document it shares; made again on its next use.
+    void dropSecondView();
+
+    // The widget's command a key is bound to, if any.
+    const QsciCommand *boundTo(const QKeyEvent &event) const;
+
 private:
     long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
     void select(long anchor, long caret);
@@ -115,6 +130,7 @@ private:
     void moveInDisplayLine(bool toEnd, bool extend);
     void moveInLine(int command);
     void runUnwrapped(int command);
+    QsciScintillaBase &unwrapped();
 
     QsciScintilla &m_area;
     std::unique_ptr<QsciScintillaBase> m_unwrapped; // made on first use

@@ -326,11 +326,43 @@ def set_primary(s, data):
                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).communicate(data, timeout=5)
 
 
+def middle_click_at_end(s, caption):
+    # Below the last line and right of its end, clear of the scroll bar: the end of the text.
+    area = s.text_area(caption).queryComponent().getExtents(s.atspi.DESKTOP_COORDS)
+    s.xdotool("mousemove", "--sync", str(area.x + area.width - 40), str(area.y + area.height - 10), "click", "2")
+
+
+@scenario
+def latin1_primary(s):
+    """Another program's selection pasted by a middle click into an ISO-8859-1 document: each
+    character that the encoding holds goes in as its byte, one it does not hold as "?", as Paste
+    does; Save writes them."""
+    path = f"{s.files}/latin.txt"
+    original = b"caf\xe9 \xabquoted\xbb\r\n"
+    with open(path, "wb") as f:
+        f.write(original)
+    s.start()
+    s.choose("File", "o")
+    s.answer_file_dialog("Open", path)
+    caption = path.upper()
+    wait_until(lambda: s.text_of(caption) == "caf\u00e9 \u00abquoted\u00bb\r\n", what="the file's letters")
+    set_primary(s, "\u00d7primary\u00e9\u20ac".encode())
+    middle_click_at_end(s, caption)
+    s.type("!")
+    wait_until(lambda: s.text_of(caption).endswith("!"), what="the typed letter")
+    check(s.text_of(caption) == "caf\u00e9 \u00abquoted\u00bb\r\n\u00d7primary\u00e9?!",
+          f"text: {s.text_of(caption)!r}")
+    s.choose("File", "s")
+    expected = original + b"\xd7primary\xe9?!\r\n"
+    wait_until(lambda: read_bytes(path) == expected, what=f"the saved bytes {expected!r}")
+
+
 @scenario
 def utf8(s):
-    """A UTF-8 file opened through the dialog shows its letters; letters typed on the keyboard and
-    pasted go in as UTF-8, a middle click pastes nothing, Copy gives other programs the characters,
-    and Save writes the file's bytes, then the new ones, then CR LF."""
+    """A UTF-8 file opened through the dialog shows its letters; letters typed on the keyboard,
+    pasted and pasted by a middle click from another program's selection go in as UTF-8, Copy
+    gives other programs the characters, and Save writes the file's bytes, then the new ones, then
+    CR LF."""
     path = f"{s.files}/letters.txt"
     original = "caf\u00e9 \u201cquoted\u201d\r\n".encode()
     with open(path, "wb") as f:
@@ -349,17 +381,16 @@ def utf8(s):
     wait_until(lambda: s.text_of(caption).endswith("\u00fc\u00df"), what="the typed letters")
     s.set_clipboard("\u20ac\U0001F600\u0101".encode())
     s.keys("ctrl+v")
-    set_primary(s, "\u00d7primary".encode())
-    area = s.text_area(caption).queryComponent().getExtents(s.atspi.DESKTOP_COORDS)
-    s.xdotool("mousemove", "--sync", str(area.x + 40), str(area.y + 40), "click", "2")
+    set_primary(s, "\u00d7primary\u20ac".encode())
+    middle_click_at_end(s, caption)
     s.type("!")  # handled after the click, so the text below shows whatever the click did
-    added = "\u00fc\u00df\u20ac\U0001F600\u0101!"
+    added = "\u00fc\u00df\u20ac\U0001F600\u0101\u00d7primary\u20ac!"
     wait_until(lambda: s.text_of(caption).endswith("!"), what="the last typed letter")
     check(s.text_of(caption) == "caf\u00e9 \u201cquoted\u201d\r\n" + added, f"text: {s.text_of(caption)!r}")
 
     s.keys("shift+Left", "shift+Left", "shift+Left")
     s.keys("ctrl+c")
-    wait_until(lambda: s.clipboard() == "\U0001F600\u0101!".encode(), what="the copied characters")
+    wait_until(lambda: s.clipboard() == "y\u20ac!".encode(), what="the copied characters")
 
     s.choose("File", "s")
     expected = original + added.encode() + b"\r\n"

@@ -39,6 +39,7 @@ public:
     QList<Message> messages;
     QList<FileDialogShown> fileDialogs;
     QString clipboard;
+    QString selection; // the primary selection
     // Set, reading the clipboard fails as with an owner that does not answer.
     bool clipboardFails = false;
     QStringList fonts{QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")};
@@ -54,6 +55,7 @@ public:
         return clipboardFails ? std::nullopt : std::optional<QString>(clipboard);
     }
     void setClipboardText(const QString &text) override { clipboard = text; }
+    std::optional<QString> selectionText() override { return selection; }
     QStringList displayFonts() override { return fonts; }
     void setWaitCursor(bool wait) override;
     void bringToFront(QWidget *window) override;

@@ -411,8 +411,8 @@ void TestFrame::windowListNumbersTheFirstNine()
 void TestFrame::dropsReachTheFrame()
 {
     // The workspace, a document window's title bar and the menu bar pass a drag up to the frame;
-    // nothing inside takes it on the way. The text area takes no drop of its own either, so a
-    // file dropped there opens too, and text dropped there is refused by the frame.
+    // nothing inside takes it on the way. The text area takes dropped text as a paste, and passes
+    // a file on to the frame, so that a file dropped there opens too.
     frmMDI *frame = editor->frame();
     frmNotePad *window = editor->window(1);
     const int titleHeight = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
@@ -421,11 +421,27 @@ void TestFrame::dropsReachTheFrame()
         viewport->mapTo(frame, QPoint(viewport->width() - 5, viewport->height() - 5)),
         window->mapTo(frame, QPoint(window->width() / 2, titleHeight / 2)),
         frame->menuBar()->mapTo(frame, QPoint(frame->menuBar()->width() - 5, frame->menuBar()->height() / 2)),
-        window->Text1->mapTo(frame, QPoint(20, 20)),
     };
     QVERIFY(frame->acceptDrops());
     for (const QPoint &spot : spots)
         QCOMPARE(dropTarget(frame, spot), frame);
+
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("one.txt"));
+    writeBytes(path, "one");
+    QMimeData file;
+    file.setUrls({QUrl::fromLocalFile(path)});
+    file.setText(QUrl::fromLocalFile(path).toString()); // as file managers offer it
+    QWidget *text = window->Text1->viewport();
+    const QPoint point(20, 10);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(point, offered, &file, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(text, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(point), offered, &file, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(text, &drop);
+    QTRY_COMPARE(frame->documentWindows().size(), 2);
+    QCOMPARE(window->Text1->text(), QByteArray());
 }
 
 void TestFrame::drop_data()

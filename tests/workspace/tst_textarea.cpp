@@ -13,7 +13,12 @@
 #include <QAccessible>
 #include <QAction>
 #include <QMenu>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QCryptographicHash>
 #include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -31,9 +36,12 @@ QByteArray utf8(const char32_t *text)
 // The ways text leaves or enters the text area besides the Edit menu.
 enum class Path { CtrlInsert, ShiftDelete, CtrlX, ShiftInsert, MenuCopy, MenuCut, MenuPaste, DragOut };
 
+// Every way an edit besides a paste reaches the text.
+enum class Edit { Type, InputMethod, Tab, Duplicate, Backspace, Delete, WordLeft, WordRight, Cut, MenuDelete, Transpose, LineDelete };
+
 void triggerMenuItem(TextArea &text, const QString &caption)
 {
-    std::unique_ptr<QMenu> menu(text.createStandardContextMenu());
+    std::unique_ptr<QMenu> menu(text.contextMenu());
     for (QAction *item : menu->actions()) {
         if (item->text().remove(QLatin1Char('&')) == caption) {
             item->trigger();
@@ -91,7 +99,17 @@ private slots:
     void longestLine();
     void pasteThatMakesALineTooLong_data();
     void pasteThatMakesALineTooLong();
+    void pasteAtAPoint_data();
+    void pasteAtAPoint();
+    void moveSelection_data();
+    void moveSelection();
+    void editThatMakesALineTooLong_data();
+    void editThatMakesALineTooLong();
     void largePasteKeepsWrapAndUndo();
+    void largePasteShowsTheWaitCursor_data();
+    void largePasteShowsTheWaitCursor();
+    void outOfMemory_data();
+    void outOfMemory();
     void largePasteInPieces_data();
     void largePasteInPieces();
     void documentEndMoves_data();
@@ -1041,6 +1059,263 @@ void TestTextArea::pasteThatMakesALineTooLong()
     }
 }
 
+// Rows: text that arrives at a point of the text (a middle-click with the primary selection, a
+// drop from another program), the document, and what it must hold then; as Edit > Paste.
+void TestTextArea::pasteAtAPoint_data()
+{
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QByteArray>("initial");
+    QTest::addColumn<int>("at"); // byte position of the point
+    QTest::addColumn<QString>("incoming");
+    QTest::addColumn<QByteArray>("after"); // empty: refused
+    const QString incoming = QString::fromUcs4(U"x\ny\r\n\u00e9\u20ac\U0001F600") + QChar(0);
+    const QByteArray latin1 = QByteArray("\xff" "ab\xe9");
+    const QByteArray utf8Text = utf8(U"\u00ffab\u00e9");
+    const QByteArray line(kLimit - 4, 'a');
+    for (const bool drop : {false, true}) {
+        const char *how = drop ? "drop" : "middle-click";
+        QTest::addRow("%s, ISO-8859-1", how) << drop << latin1 << 2 << incoming
+                                             << QByteArray("\xff") + "a" + QByteArray("x\ny\r\n\xe9??\0", 9) + "b\xe9";
+        QTest::addRow("%s, UTF-8", how) << drop << utf8Text << 3 << incoming
+                                        << utf8(U"\u00ffa") + incoming.toUtf8() + utf8(U"b\u00e9");
+        QTest::addRow("%s, a line too long", how) << drop << line << 2 << QStringLiteral("12345") << QByteArray();
+        QTest::addRow("%s, a line as long as allowed", how)
+            << drop << line << 2 << QStringLiteral("1234") << line.left(2) + "1234" + line.mid(2);
+    }
+}
+
+void TestTextArea::pasteAtAPoint()
+{
+    QFETCH(bool, drop);
+    QFETCH(QByteArray, initial);
+    QFETCH(int, at);
+    QFETCH(QString, incoming);
+    QFETCH(QByteArray, after);
+    ScriptedPlatform desktop;
+    TextArea text;
+    text.SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
+    text.resize(400, 200);
+    text.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&text));
+    text.setText(initial);
+    const auto byte = static_cast<unsigned long>(at);
+    const QPoint point(int(text.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, long(at))),
+                       int(text.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, long(at)))
+                           + int(text.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL)) / 2);
+    QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_POSITIONFROMPOINT, static_cast<unsigned long>(point.x()), long(point.y())),
+             long(byte));
+
+    if (drop) {
+        // As the desktop delivers one: the drop goes to the widget that took the drag's entry.
+        QMimeData data;
+        data.setText(incoming);
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(text.viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(point, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(text.viewport(), &move);
+        QDropEvent event(QPointF(point), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(text.viewport(), &event);
+        QVERIFY(event.isAccepted());
+    } else {
+        desktop.selection = incoming;
+        desktop.clipboard = QStringLiteral("not this");
+        QTest::mouseClick(text.viewport(), Qt::MiddleButton, {}, point);
+    }
+
+    if (after.isEmpty()) {
+        QCOMPARE(text.text(), initial);
+        QCOMPARE(desktop.messages.size(), 1);
+        QCOMPARE(desktop.messages.constFirst().text, QStringLiteral("The text is too large to paste."));
+        return;
+    }
+    QVERIFY(desktop.messages.isEmpty());
+    QCOMPARE(text.text(), after);
+    text.undo();
+    QCOMPARE(text.text(), initial);
+}
+
+// Rows: a text, the selection moved (bytes), where to (a byte position), what the text holds then
+// (empty: refused, as the move would join lines past the limit).
+void TestTextArea::moveSelection_data()
+{
+    QTest::addColumn<QByteArray>("initial");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray bytes = QByteArray("one\0 two\r\n", 10) + utf8(U"\u00e9\u20ac three");
+    QTest::newRow("forward") << bytes << 0 << 5 << int(bytes.size()) << bytes.mid(5) + bytes.left(5);
+    QTest::newRow("backward, a line break with it") << bytes << 6 << 10 << 0 << bytes.mid(6, 4) + bytes.left(6) + bytes.mid(10);
+    QTest::newRow("onto itself") << bytes << 2 << 8 << 5 << bytes;
+    const QByteArray half(kLimit / 2, 'a');
+    const QByteArray joined = half + "\r\n" + half + "b";
+    QTest::newRow("its line break away, a line too long")
+        << joined << int(half.size()) << int(half.size() + 2) << int(joined.size()) << QByteArray();
+    const QByteArray fits = half + "\r\n" + half;
+    QTest::newRow("its line break away, a line as long as allowed")
+        << fits << int(half.size()) << int(half.size() + 2) << int(fits.size()) << half + half + "\r\n";
+    QTest::newRow("onto a full line") << QByteArray("x\r\n") + QByteArray(kLimit, 'a') << 0 << 1 << 3 << QByteArray();
+}
+
+void TestTextArea::moveSelection()
+{
+    QFETCH(QByteArray, initial);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(int, to);
+    QFETCH(QByteArray, after);
+    ScriptedPlatform desktop;
+    TextArea text;
+    text.SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
+    text.setText(initial);
+    text.SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(start), long(end));
+    const QByteArray moved = text.selText();
+
+    text.moveSelection(text.toCharacter(to));
+
+    if (after.isEmpty()) {
+        QCOMPARE(text.text(), initial);
+        QCOMPARE(desktop.messages.size(), 1);
+        QCOMPARE(desktop.messages.constFirst().text, QStringLiteral("The line would be longer than 256 KiB."));
+        return;
+    }
+    QVERIFY(desktop.messages.isEmpty());
+    QCOMPARE(text.text(), after);
+    if (after == initial)
+        return;
+    // The moved text stays selected where it landed, and the move is one undo step.
+    QCOMPARE(text.selText(), moved);
+    text.undo();
+    QCOMPARE(text.text(), initial);
+}
+
+// Rows: a text, a selection from anchor to caret (bytes), an edit, what it leaves, and whether it
+// must be refused because a line would grow past the limit. Each kind at the limit and one byte
+// under it.
+void TestTextArea::editThatMakesALineTooLong_data()
+{
+    QTest::addColumn<QByteArray>("initial");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("refused");
+
+    // Lines of NUL where the edit allows it: the widget lays them out four times as fast as letters.
+    const char nul = '\0';
+    struct Growing
+    {
+        const char *name;
+        Edit edit;
+        QByteArray added; // at the end of the line
+        bool selectFirst = false;
+    };
+    for (const Growing &row : {Growing{"typed", Edit::Type, "x"}, Growing{"input method", Edit::InputMethod, "x"},
+                               Growing{"Tab", Edit::Tab, "\t"}, Growing{"Ctrl+D", Edit::Duplicate, QByteArray(1, nul), true}}) {
+        for (const qsizetype length : {kLimit, kLimit - 1}) {
+            const QByteArray line(length, nul);
+            QTest::addRow("%s, line of %lld", row.name, qlonglong(length))
+                << line << (row.selectFirst ? 0 : int(length)) << (row.selectFirst ? 1 : int(length)) << int(row.edit)
+                << line + row.added << (length == kLimit);
+        }
+    }
+    // Two lines whose join is one byte past the limit, or exactly at it.
+    struct Joining
+    {
+        const char *name;
+        Edit edit;
+        bool atSecond; // the caret at the start of the second line, else at the end of the first
+        bool selectBreak;
+        QByteArray typed;
+        char filler; // letters where a word move decides what goes
+    };
+    for (const Joining &row : {Joining{"Backspace", Edit::Backspace, true, false, {}, nul},
+                               Joining{"Delete", Edit::Delete, false, false, {}, nul},
+                               Joining{"Ctrl+Backspace", Edit::WordLeft, true, false, {}, 'a'},
+                               Joining{"Ctrl+Delete", Edit::WordRight, false, false, {}, 'a'},
+                               Joining{"Backspace over the break", Edit::Backspace, true, true, {}, nul},
+                               Joining{"Cut of the break", Edit::Cut, true, true, {}, nul},
+                               Joining{"menu Delete of the break", Edit::MenuDelete, true, true, {}, nul},
+                               Joining{"typed over the break", Edit::Type, true, true, "x", nul}}) {
+        for (const qsizetype joined : {kLimit + 1, kLimit}) {
+            const qsizetype first = kLimit / 2;
+            const qsizetype second = joined - first - row.typed.size();
+            const QByteArray a(first, row.filler);
+            const QByteArray b(second, row.filler);
+            const int caret = int(row.atSecond ? first + 2 : first);
+            QTest::addRow("%s, joined %lld", row.name, qlonglong(joined))
+                << a + "\r\n" + b << (row.selectBreak ? int(first) : caret) << caret << int(row.edit)
+                << a + row.typed + b << (joined > kLimit);
+        }
+    }
+    // Whole lines moved or taken away: nothing joins, whatever their lengths.
+    const QByteArray a(kLimit, nul);
+    const QByteArray b = QByteArray(kLimit - 1, nul) + 'b';
+    QTest::newRow("Ctrl+T, two full lines") << a + "\r\n" + b << int(a.size() + 3) << int(a.size() + 3)
+                                            << int(Edit::Transpose) << b + "\r\n" + a << false;
+    QTest::newRow("Ctrl+Shift+L between full lines")
+        << a + "\r\nx\r\n" + b << int(a.size() + 2) << int(a.size() + 2) << int(Edit::LineDelete) << a + "\r\n" + b
+        << false;
+}
+
+void TestTextArea::editThatMakesALineTooLong()
+{
+    QFETCH(QByteArray, initial);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    QFETCH(int, edit);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, refused);
+    ScriptedPlatform desktop;
+    TextArea text;
+    // Wrapping would lay out a line this long after every change: a third of a second each.
+    text.SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
+    text.setText(initial);
+    text.SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(anchor), long(caret));
+    QSignalSpy changes(&text, &TextArea::textChanged);
+
+    switch (Edit(edit)) {
+    case Edit::Type: QTest::keyClick(&text, Qt::Key_X); break;
+    case Edit::InputMethod: {
+        QInputMethodEvent event;
+        event.setCommitString(QStringLiteral("x"));
+        QCoreApplication::sendEvent(&text, &event);
+        break;
+    }
+    case Edit::Tab: QTest::keyClick(&text, Qt::Key_Tab); break;
+    case Edit::Duplicate: QTest::keyClick(&text, Qt::Key_D, Qt::ControlModifier); break;
+    case Edit::Backspace: QTest::keyClick(&text, Qt::Key_Backspace); break;
+    case Edit::Delete: QTest::keyClick(&text, Qt::Key_Delete); break;
+    case Edit::WordLeft: QTest::keyClick(&text, Qt::Key_Backspace, Qt::ControlModifier); break;
+    case Edit::WordRight: QTest::keyClick(&text, Qt::Key_Delete, Qt::ControlModifier); break;
+    case Edit::Cut: QTest::keyClick(&text, Qt::Key_X, Qt::ControlModifier); break;
+    case Edit::MenuDelete: triggerMenuItem(text, QStringLiteral("Delete")); break;
+    case Edit::Transpose: QTest::keyClick(&text, Qt::Key_T, Qt::ControlModifier); break;
+    case Edit::LineDelete: QTest::keyClick(&text, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier); break;
+    }
+
+    if (refused) {
+        // Some refusals are made inside the widget's change notice and said just after it.
+        QTRY_COMPARE(desktop.messages.size(), 1);
+        QCOMPARE(desktop.messages.constFirst().text, QStringLiteral("The line would be longer than 256 KiB."));
+        QCOMPARE(text.text(), initial);
+        QCOMPARE(changes.size(), 0);
+        QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_CANUNDO), 0L);
+        return;
+    }
+    QCOMPARE(text.text(), after);
+    QVERIFY(textlayout::longestLine(text.view()) <= kLimit);
+    // Undo and redo go back and forth between texts that were each allowed.
+    text.undo();
+    QCOMPARE(text.text(), initial);
+    text.redo();
+    QCOMPARE(text.text(), after);
+    QCoreApplication::processEvents();
+    QVERIFY(desktop.messages.isEmpty());
+}
+
 void TestTextArea::largePasteKeepsWrapAndUndo()
 {
     // Large enough for the wrap to be held off while it goes in.
@@ -1061,6 +1336,99 @@ void TestTextArea::largePasteKeepsWrapAndUndo()
     QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE), long(QsciScintillaBase::SC_WRAP_WORD));
     text.undo();
     QCOMPARE(text.text(), QByteArray("before after"));
+}
+
+// Rows: a paste, and whether it is over 1 MB in the document's encoding.
+void TestTextArea::largePasteShowsTheWaitCursor_data()
+{
+    QTest::addColumn<QByteArray>("initial");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<bool>("waits");
+    const QString lines = QStringLiteral("a pasted line\r\n").repeated(1000 * 1000 / 15);
+    QTest::newRow("1 MB") << QByteArray("x") << lines + QString(1000 * 1000 - lines.size(), QLatin1Char('z')) << false;
+    QTest::newRow("one byte over 1 MB") << QByteArray("x") << lines + QString(1000 * 1000 + 1 - lines.size(), QLatin1Char('z'))
+                                        << true;
+    // Fewer characters than bytes.
+    const QString euros = QString(QChar(0x20AC)).repeated(80 * 1000) + QStringLiteral("\r\n");
+    QTest::newRow("over 1 MB in UTF-8 only") << QByteArray("x") << euros.repeated(5) << true;
+    QTest::newRow("the same in ISO-8859-1") << QByteArray("\xff") << euros.repeated(5) << false;
+    QTest::newRow("in pieces") << QByteArray("x") << lines.repeated(2) << true;
+}
+
+void TestTextArea::largePasteShowsTheWaitCursor()
+{
+    QFETCH(QByteArray, initial);
+    QFETCH(QString, pasted);
+    QFETCH(bool, waits);
+    ScriptedPlatform desktop;
+    TextArea text;
+    text.setText(initial);
+    desktop.clipboard = pasted;
+
+    text.paste();
+
+    QCOMPARE(text.selectedCharacters(), QString());
+    QCOMPARE(text.length(), int(QStringView(pasted).toUcs4().size()) + 1);
+    QCOMPARE(desktop.waitCalls > 0, waits);
+    QCOMPARE(desktop.waitDepth, 0);
+}
+
+// Rows: a load or a paste of so many MiB with so much address space left, and the refusal shown.
+// Each runs in a child beside a document with unsaved text, which must come through as it was.
+void TestTextArea::outOfMemory_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("mebibytes");
+    QTest::addColumn<int>("headroom");
+    QTest::addColumn<QString>("refusal"); // empty: none, the text goes in
+    // The file's bytes are read whole before the text area is given them.
+    QTest::newRow("load") << "load" << 48 << 80 << "Can't open file: ";
+    QTest::newRow("paste, no room for the text") << "paste" << 32 << 16 << "The text is too large to paste.";
+    QTest::newRow("paste, room for the text only") << "paste" << 32 << 50 << "The text is too large to paste.";
+    QTest::newRow("paste with room for it") << "paste" << 4 << 200 << QString();
+    // The deletion keeps a copy of what it takes, for its undo.
+    QTest::newRow("delete") << "delete" << 64 << 16 << "There is not enough memory for this change.";
+}
+
+void TestTextArea::outOfMemory()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, mebibytes);
+    QFETCH(int, headroom);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    QString argument = QString::number(mebibytes);
+    if (kind == QLatin1String("load")) {
+        argument = dir.filePath(QStringLiteral("big.txt"));
+        QFile big(argument);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        const QByteArray lines = QByteArray("a line of the file\r\n").repeated(1024 * 1024 / 20);
+        for (int i = 0; i < mebibytes; ++i)
+            QVERIFY(big.write(lines) == lines.size());
+        big.close();
+        refusal += argument;
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // A failed allocation throws rather than stopping the run; freed blocks are reused at once.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS"))
+                                                           + QStringLiteral(":allocator_may_return_null=1:quarantine_size_mb=0"));
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(MEMORY_CHILD), {kind, argument, QString::number(headroom)});
+    QVERIFY(child.waitForFinished(100000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(output + QString::fromUtf8(child.readAllStandardError()).right(3000)));
+    QByteArray text("unsaved");
+    if (refusal.isEmpty() || kind == QLatin1String("delete")) {
+        const QByteArray line(PASTED_LINE);
+        text += line.repeated(int(qint64(mebibytes) * 1024 * 1024 / line.size()));
+    }
+    const auto digest = [](const QByteArray &bytes) {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    };
+    QCOMPARE(output, (refusal.isEmpty() ? QString() : QStringLiteral("message: %1\n").arg(refusal))
+                         + QStringLiteral("documents: 1\nother: %1\ntyped: %2\n").arg(digest(text), digest(text + '!')));
 }
 
 // Rows: a paste larger than the pieces a UTF-8 document takes it in, and whether it is refused.
