@@ -3,7 +3,7 @@
 
 #include "platform/platform.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
+#include "text/textarea.h"
 
 #include <QAction>
 #include <QApplication>

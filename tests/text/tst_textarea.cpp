@@ -4,8 +4,8 @@
 #include "files/textfile.h"
 #include "scriptedplatform.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
-#include "workspace/textlayout.h"
+#include "text/textarea.h"
+#include "text/textlayout.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>

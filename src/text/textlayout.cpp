@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "workspace/textlayout.h"
+#include "text/textlayout.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>

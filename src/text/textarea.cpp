@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "workspace/textarea.h"
+#include "text/textarea.h"
 
 #include "platform/platform.h"
-#include "workspace/textaccessible.h"
-#include "workspace/textlayout.h"
+#include "text/textaccessible.h"
+#include "text/textlayout.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "workspace/textencoding.h"
+#include "text/textencoding.h"
 
 #include <Qsci/qsciscintilla.h>
 

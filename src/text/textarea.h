@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "workspace/displaybreaks.h"
-#include "workspace/textencoding.h"
-#include "workspace/textlayout.h"
+#include "text/displaybreaks.h"
+#include "text/textencoding.h"
+#include "text/textlayout.h"
 
 #include <Qsci/qsciscintilla.h>
 

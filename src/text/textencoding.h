@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "workspace/textlayout.h"
+#include "text/textlayout.h"
 
 #include <QByteArray>
 #include <QString>
