@@ -219,8 +219,7 @@ void LoadDocument(const QString &path)
             else
                 window->Text1->setText(bytes->bytes());
             bytes.reset();
-            const long status = window->Text1->SendScintilla(QsciScintillaBase::SCI_GETSTATUS);
-            if (status != QsciScintillaBase::SC_STATUS_OK && status < QsciScintillaBase::SC_STATUS_WARN_START) {
+            if (window->Text1->ranOutOfMemory()) {
                 // The text area ran out of memory on the way in.
                 window->closeApproved();
                 failed = true;

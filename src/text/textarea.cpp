@@ -272,6 +272,60 @@ std::string_view TextArea::view() const
     return {data ? data : "", size_t(data ? size : 0)};
 }
 
+int TextArea::lineCount() const
+{
+    // Each display break ends a line of the widget's that the file does not have.
+    return int(SendScintilla(SCI_GETLINECOUNT) - m_breaks.count());
+}
+
+long TextArea::lineStartByte(int line) const
+{
+    long shownLine = std::clamp(line, 0, lineCount() - 1);
+    for (long k = 0; k < m_breaks.count(); ++k) {
+        const long breakLine = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(m_breaks.byteAt(k) + k));
+        if (breakLine >= shownLine)
+            break;
+        ++shownLine;
+    }
+    return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(shownLine));
+}
+
+int TextArea::lineStart(int line) const
+{
+    return toCharacter(lineStartByte(line));
+}
+
+void TextArea::goToLine(int line)
+{
+    m_caretKeys.forgetColumn();
+    textlayout::showCaretAt(*this, lineStartByte(line));
+}
+
+bool TextArea::ranOutOfMemory() const
+{
+    const long status = SendScintilla(SCI_GETSTATUS);
+    return status != SC_STATUS_OK && status < SC_STATUS_WARN_START;
+}
+
+long TextArea::byteLength() const
+{
+    return SendScintilla(SCI_GETLENGTH);
+}
+
+long TextArea::gapPosition() const
+{
+    return std::clamp(SendScintilla(SCI_GETGAPPOSITION), 0L, byteLength());
+}
+
+std::string_view TextArea::bytesAt(long from, long count) const
+{
+    if (count <= 0)
+        return {};
+    const auto *data = reinterpret_cast<const char *>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), count));
+    return {data ? data : "", size_t(data ? count : 0)};
+}
+
 void TextArea::setText(const QByteArray &bytes)
 {
     putText(bytes, false, std::nullopt);

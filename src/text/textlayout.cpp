@@ -163,6 +163,13 @@ void scrollCaretAfterPaint(QsciScintillaBase &area)
 
 } // namespace
 
+void showCaretAt(QsciScintillaBase &area, long position)
+{
+    area.SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(position), position);
+    area.SendScintilla(Sci::SCI_CHOOSECARETX);
+    scrollCaretAfterPaint(area);
+}
+
 LargeChange::LargeChange(QsciScintillaBase &area, qsizetype size)
     : m_area(area)
 {

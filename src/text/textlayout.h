@@ -73,6 +73,10 @@ bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view byte
 bool fitsInPlaceOfSelection(const QsciScintillaBase &area, const LineSpans &lines);
 bool fitsInPlaceOf(const QsciScintillaBase &area, long start, long end, const LineSpans &lines);
 
+// Puts the caret at a byte position, nothing selected, and scrolls to it with the lines around it
+// wrapped first, never the whole text up to it.
+void showCaretAt(QsciScintillaBase &area, long position);
+
 // Keeps wrapping off while a large text goes in, so that the widget does not wrap every new line
 // before it returns; the lines are wrapped as they are shown and the rest in the background.
 // Small changes leave the wrap as it is.

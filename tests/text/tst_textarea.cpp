@@ -123,6 +123,10 @@ private slots:
     void accessibleText();
     void longLinedText_data();
     void longLinedText();
+    void lines_data();
+    void lines();
+    void goToLineShowsIt_data();
+    void goToLineShowsIt();
 };
 
 namespace {
@@ -1873,6 +1877,74 @@ void TestTextArea::longLinedText()
     text.setSelStart(0);
     text.setSelLength(int(points.size()));
     QCOMPARE(text.selText(), bytes);
+}
+
+
+// Rows: a text, then line numbers with the character position each starts at.
+void TestTextArea::lines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("longLined");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("lineAndStart");
+    QTest::newRow("empty") << QByteArray() << false << 1 << QList<int>{0, 0, 1, 0};
+    QTest::newRow("no line end") << QByteArray("abc") << false << 1 << QList<int>{0, 0, 5, 0};
+    QTest::newRow("CR, LF and CR LF") << QByteArray("a\rbc\nd\r\ne") << false << 4 << QList<int>{1, 2, 2, 5, 3, 8};
+    QTest::newRow("ends in a line end") << QByteArray("ab\r\n") << false << 2 << QList<int>{1, 4, 7, 4};
+    QTest::newRow("UTF-8 counted in characters") << utf8(U"\u00fc\u20ac\n\U0001F600x\ny") << false << 3
+                                                 << QList<int>{1, 3, 2, 6};
+    const QByteArray longLine(textlayout::kLongestLine + 1000, 'x');
+    QTest::newRow("display breaks are no lines") << "a\n" + longLine + "\nb\nc" << true << 4
+                                                 << QList<int>{1, 2, 2, int(longLine.size()) + 3, 3, int(longLine.size()) + 5, 9, int(longLine.size()) + 5};
+}
+
+void TestTextArea::lines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, longLined);
+    QFETCH(int, count);
+    QFETCH(QList<int>, lineAndStart);
+    TextArea text;
+    if (longLined)
+        text.setLongLinedText(bytes);
+    else
+        text.setText(bytes);
+    QCOMPARE(text.hasDisplayBreaks(), longLined);
+    QCOMPARE(text.lineCount(), count);
+    for (qsizetype i = 0; i < lineAndStart.size(); i += 2) {
+        QCOMPARE(text.lineStart(lineAndStart[i]), lineAndStart[i + 1]);
+        text.goToLine(lineAndStart[i]);
+        QCOMPARE(text.selStart(), lineAndStart[i + 1]);
+        QCOMPARE(text.selLength(), 0);
+    }
+}
+
+void TestTextArea::goToLineShowsIt_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::newRow("far down, not yet wrapped") << 2990;
+    QTest::newRow("among the long lines") << 3020;
+    QTest::newRow("past the end: the last") << 100000;
+}
+
+// On a shown, wrapped text the line comes into view without the widget wrapping every line above.
+void TestTextArea::goToLineShowsIt()
+{
+    QFETCH(int, line);
+    TextArea text;
+    text.resize(300, 200);
+    text.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&text));
+    text.setText(manyLines());
+    text.goToLine(line);
+    const int shown = qMin(line, text.lineCount() - 1);
+    QCOMPARE(text.selStart(), text.lineStart(shown));
+    const auto caretRowShown = [&text] {
+        const long y = text.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL,
+                                          text.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+        return y >= 0 && y < text.viewport()->height();
+    };
+    QTRY_VERIFY(caretRowShown());
 }
 
 QTEST_MAIN(TestTextArea)
