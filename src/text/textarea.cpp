@@ -156,7 +156,12 @@ void TextArea::takePendingInsert() const
         SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(m_pending->at), m_pending->length));
     const PendingInsert insert = *m_pending;
     m_pending.reset();
-    m_index.inserted(*this, insert.at, std::string_view(range, size_t(insert.length)));
+    m_index.inserted(byteRange(), insert.at, std::string_view(range, size_t(insert.length)));
+}
+
+ByteRange TextArea::byteRange() const
+{
+    return [this](long from, long length) { return bytesAt(from, length); };
 }
 
 const CharacterIndex &TextArea::characterIndex() const
@@ -177,13 +182,13 @@ long TextArea::toByte(int character) const
     const long shown = m_breaks.toShown(character, DisplayBreaks::Unit::Character);
     if (m_encoding == TextEncoding::Latin1)
         return qMin(shown, SendScintilla(SCI_GETLENGTH));
-    return characterIndex().byteOf(*this, shown);
+    return characterIndex().byteOf(byteRange(), shown);
 }
 
 int TextArea::toCharacter(long byte) const
 {
     const long shown = m_encoding == TextEncoding::Latin1 ? qBound(0L, byte, SendScintilla(SCI_GETLENGTH))
-                                                          : characterIndex().characterOf(*this, byte);
+                                                          : characterIndex().characterOf(byteRange(), byte);
     return int(m_breaks.toFile(shown, DisplayBreaks::Unit::Character));
 }
 

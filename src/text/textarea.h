@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The text area widget: a document's bytes, its selection, its edits and their checks.
+
+#include "text/caretkeys.h"
+#include "text/characterindex.h"
 #include "text/displaybreaks.h"
 #include "text/textencoding.h"
 #include "text/textlayout.h"
@@ -128,6 +132,7 @@ private:
     void unbindClipboardKeys();
     void applyEncoding();
     void followChange(int position, int type, const char *text, int length);
+    ByteRange byteRange() const;
     const CharacterIndex &characterIndex() const;
     void takePendingInsert() const;
     std::string_view selectionView(std::string &buffer) const;
