@@ -115,10 +115,7 @@ void OpenNamedFiles(const QStringList &paths, const QStringList &undecodable)
                                  platform::kOkOnly);
             continue;
         }
-        // LoadDocument tells its caller nothing; a file opened when a window came with it.
-        const qsizetype before = frame->documentWindows().size();
-        files::LoadDocument(path);
-        if (frame->documentWindows().size() > before)
+        if (files::LoadDocument(path))
             recent::RememberRecentFile(path);
     }
 }

@@ -346,11 +346,14 @@ void TextFileTest::loadAndWriteBack()
     const QString path = dir.filePath(QStringLiteral("Mixed Case.txt"));
     writeBytes(path, bytes);
 
-    files::LoadDocument(path);
+    const Outcome<frmNotePad *> opened = files::LoadDocument(path);
 
     QVERIFY(editor->platform.messages.isEmpty());
     frmNotePad *window = editor->window(2);
     QVERIFY(window);
+    QVERIFY(opened.ok());
+    QCOMPARE(opened.value(), window);
+    QVERIFY(opened.message().isEmpty());
     QCOMPARE(editor->active(), window);
     QCOMPARE(window->caption(), path.toUpper());
     QCOMPARE(window->filePath(), path);
@@ -472,10 +475,12 @@ void TextFileTest::loadRefused()
         break;
     }
 
-    files::LoadDocument(path);
+    const Outcome<frmNotePad *> opened = files::LoadDocument(path);
 
+    QVERIFY(!opened.ok());
     QCOMPARE(editor->platform.messages.size(), 1);
     QCOMPARE(editor->platform.messages.constFirst().text, QStringLiteral("Can't open file: ") + path);
+    QCOMPARE(opened.message(), editor->platform.messages.constFirst().text);
     QCOMPARE(editor->platform.messages.constFirst().style, 0);
     QCOMPARE(editor->platform.messages.constFirst().title, QStringLiteral("Zelvet Text v1.0"));
     QCOMPARE(editor->platform.waitDepth, 0);
@@ -574,10 +579,12 @@ void TextFileTest::loadBeyondCapacity()
     huge.close();
     editor->window(1)->closeApproved();
 
-    files::LoadDocument(path);
+    const Outcome<frmNotePad *> opened = files::LoadDocument(path);
 
+    QVERIFY(!opened.ok());
     QCOMPARE(editor->platform.messages.size(), 1);
     QCOMPARE(editor->platform.messages.constFirst().text, QStringLiteral("Can't open file: ") + path);
+    QCOMPARE(opened.message(), editor->platform.messages.constFirst().text);
     QCOMPARE(editor->platform.waitDepth, 0);
     QVERIFY(editor->frame()->documentWindows().isEmpty());
     QCOMPARE(workspace::HasOpenDocuments(), qint16(0));
