@@ -2,6 +2,7 @@
 #include "aids/aids.h"
 
 #include "platform/platform.h"
+#include "workspace/menutext.h"
 #include "workspace/notepad.h"
 #include "text/textarea.h"
 

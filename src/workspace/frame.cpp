@@ -2,6 +2,7 @@
 #include "workspace/frame.h"
 
 #include "workspace/doctable.h"
+#include "workspace/menutext.h"
 #include "workspace/notepad.h"
 #include "text/textarea.h"
 #include "workspace/twips.h"

@@ -2,6 +2,7 @@
 #include "workspace/notepad.h"
 
 #include "workspace/doctable.h"
+#include "workspace/menutext.h"
 #include "text/textarea.h"
 #include "workspace/twips.h"
 #include "workspace/icons.h"
@@ -93,17 +94,6 @@ QAccessibleInterface *documentWindowAccessible(const QString &className, QObject
 }
 
 } // namespace
-
-QString itemName(const char *array, int index)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(index);
-}
-
-QString menuText(const QString &caption)
-{
-    QString text = caption;
-    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
 
 frmNotePad::frmNotePad(QWidget *viewport)
     : QMdiSubWindow(viewport)

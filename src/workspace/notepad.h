@@ -108,9 +108,3 @@ private:
     bool m_closeApproved = false;
     bool m_closed = false;
 };
-
-// Design names for array items: "mnuRecentFile(2)".
-QString itemName(const char *array, int index);
-
-// Shows text literally as a menu item's caption: '&' doubled.
-QString menuText(const QString &caption);

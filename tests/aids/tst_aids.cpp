@@ -6,6 +6,7 @@
 #include "files/textfile.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
+#include "workspace/menutext.h"
 #include "workspace/notepad.h"
 #include "text/textarea.h"
 #include "workspace/twips.h"
