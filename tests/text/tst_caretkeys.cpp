@@ -111,6 +111,7 @@ void TestCaretKeys::caretKeysMatchTheWidget_data()
     row("Ctrl+Left over a line end", {"    indented", 0}, QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Left)));
     row("Ctrl+/ by word parts", {"indented_word", 11}, QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Slash)));
     row("Home on an indented line", {"more.", 2}, QKeySequence(Qt::Key_Home, Qt::Key_Home, Qt::Key_Home));
+    row("Home twice on an indented line", {"more.", 2}, QKeySequence(Qt::Key_Home, Qt::Key_Home));
     row("Shift+Home", {"more.", 2}, QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_Home)));
     row("End of a wrapped line", {"long 10 ", 2}, QKeySequence(Qt::Key_End));
     row("Shift+End", {"long 11 ", 2}, QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_End)));

@@ -103,6 +103,10 @@ void TestTextArea::selection()
     text.setSelLength(1);
     QCOMPARE(text.selStart(), 1);
     QCOMPARE(text.selLength(), 1);
+    // A negative length selects nothing, backwards or forwards.
+    text.setSelLength(-2);
+    QCOMPARE(text.selStart(), 1);
+    QCOMPARE(text.selLength(), 0);
 }
 
 void TestTextArea::setTextEmptiesUndo()

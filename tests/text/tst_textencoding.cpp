@@ -12,6 +12,8 @@ private slots:
     void encodingChoice_data();
     void encodingChoice();
     void validationAgreesWithDecoder();
+    void validationEndsWithTheView_data();
+    void validationEndsWithTheView();
     void utf8EncodingAgreesWithFitting();
     void measureOfALargeText_data();
     void measureOfALargeText();
@@ -108,6 +110,33 @@ void TestTextEncoding::encodingChoice()
 // Short random byte strings, weighted towards the bytes where sequences go wrong, judged against
 // Qt's own decoder: it replaces anything malformed, so a string is well-formed exactly when it
 // survives a decode and encode unchanged and decodes to no noncharacter.
+// Rows: well-formed bytes; a view of them ends one byte short of their first character past ASCII. The bytes
+// after the view would complete it; a check that reads past the view's end takes it for whole.
+void TestTextEncoding::validationEndsWithTheView_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("two bytes") << QByteArray("a\xc3\xbc");
+    QTest::newRow("three bytes") << QByteArray("a\xe2\x82\xac");
+    QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x98\x80");
+    QTest::newRow("two bytes at the end of a block") << QByteArray(15, 'a') + "\xc3\xbc" + QByteArray(16, 'b');
+    QTest::newRow("two bytes after whole blocks") << QByteArray(31, 'a') + "\xc3\xbc";
+}
+
+void TestTextEncoding::validationEndsWithTheView()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(isValidUtf8(std::string_view(bytes.constData(), size_t(bytes.size()))));
+    // The view ends one byte before the end of the first character that is not ASCII.
+    qsizetype lead = 0;
+    while (lead < bytes.size() && uchar(bytes[lead]) < 0x80)
+        ++lead;
+    qsizetype end = lead + 1;
+    while (end < bytes.size() && (uchar(bytes[end]) & 0xC0) == 0x80)
+        ++end;
+    QVERIFY(isValidUtf8(std::string_view(bytes.constData(), size_t(end))));
+    QVERIFY(!isValidUtf8(std::string_view(bytes.constData(), size_t(end - 1))));
+}
+
 void TestTextEncoding::validationAgreesWithDecoder()
 {
     const auto isNoncharacter = [](char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; };
