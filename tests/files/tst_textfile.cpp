@@ -334,6 +334,8 @@ void TextFileTest::loadAndWriteBack_data()
     QTest::newRow("every byte value, mixed line ends") << allByteValues() << allByteValues();
     const QByteArray longest = "short\r\n" + QByteArray(textlayout::kLongestLine, '\0') + "\r\nshort";
     QTest::newRow("the longest line that can be laid out") << longest << longest + "\r\n";
+    const QByteArray alone(textlayout::kLongestLine, 'x');
+    QTest::newRow("the longest line alone, with no line end") << alone << alone + "\r\n";
     const QByteArray acrossMiB = lineAcrossFirstMiB(textlayout::kLongestLine);
     QTest::newRow("the longest line, read in two pieces") << acrossMiB << acrossMiB + "\r\n";
 }

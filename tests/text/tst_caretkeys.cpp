@@ -49,6 +49,7 @@ void TestCaretKeys::documentEndMoves()
     text.setText(bytes);
     const int middle = int(bytes.indexOf("line 1500"));
     text.setSelStart(middle);
+    QSignalSpy painted(&text, &QsciScintillaBase::SCN_PAINTED);
 
     QTest::keyClick(&text, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
@@ -56,9 +57,12 @@ void TestCaretKeys::documentEndMoves()
     QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), long(target));
     QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_GETANCHOR), long(extends ? middle : target));
     // Once the lines now shown are wrapped, the caret is still among them.
-    QTest::qWait(50);
-    const long y = text.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, long(target));
-    QVERIFY2(y >= 0 && y < text.viewport()->height(), qPrintable(QString::number(y)));
+    const auto caretShown = [&text, target] {
+        const long y = text.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, long(target));
+        return y >= 0 && y < text.viewport()->height();
+    };
+    QTRY_VERIFY(!painted.isEmpty());
+    QTRY_VERIFY(caretShown());
 }
 
 // Rows: keys pressed from a caret (and anchor) in caretText(). Each must leave the selection, the
