@@ -153,7 +153,7 @@ void TestCaretKeys::caretKeysMatchTheWidget()
         text->SendScintilla(QsciScintillaBase::SCI_CHOOSECARETX);
         if (start.top >= 0)
             text->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(start.top));
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         if (start.click) {
             const int y = int(text->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, caret));
             QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(text->viewport()->width() - 10, y + 2));
@@ -166,7 +166,7 @@ void TestCaretKeys::caretKeysMatchTheWidget()
         const QsciCommand *command = widgets.standardCommands()->boundTo(key.toCombined());
         QVERIFY(command);
         widgets.SendScintilla(static_cast<unsigned int>(command->command()));
-        QTest::qWait(20); // the paints, and what follows them
+        QCoreApplication::processEvents(); // the paints, and what follows them
     }
 
     for (const unsigned int query : {QsciScintillaBase::SCI_GETANCHOR, QsciScintillaBase::SCI_GETCURRENTPOS,
