@@ -35,6 +35,12 @@ void keepLayoutsOnScreenOnly(QsciScintillaBase &area);
 constexpr int kBackgroundWrapMs = 400;
 void keepBackgroundWrapShort(QsciScintillaBase &area);
 
+// The widget sizes its idle wrap steps by how long its earlier ones took, and the first after a
+// text goes in runs before the window's first paint: 80-125 ms for a 50 MB text, against 7-20 ms
+// for a step once a paint has wrapped a screenful. Holds the background wrap until the widget
+// has painted; a text area never shown does no background wrap.
+void holdBackgroundWrapUntilPainted(QsciScintillaBase &area);
+
 // The length of the longest line, counting CR and LF alike as line ends.
 qsizetype longestLine(std::string_view text);
 

@@ -952,11 +952,14 @@ void TestTextArea::backgroundWrapStops()
     text.resize(300, 200);
     text.show();
     QVERIFY(QTest::qWaitForWindowExposed(&text));
+    QSignalSpy painted(&text, &QsciScintillaBase::SCN_PAINTED);
     text.setText(QByteArray(QByteArray("wrapped words ").repeated(10) + QByteArray("to fill\r\n")).repeated(lines));
-    // The widget's idle work is the one timer of its inner object.
+    // The widget's idle work is the one timer of its inner object; it waits for the first paint.
     const auto *inner = reinterpret_cast<QObject *>(text.SendScintilla(QsciScintillaBase::SCI_GETDIRECTPOINTER));
     const QList<QTimer *> timers = inner->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
     QCOMPARE(timers.size(), 1);
+    QVERIFY(!timers[0]->isActive());
+    QTRY_VERIFY(!painted.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!timers[0]->isActive(), 10000);
     const auto rows = [&text](unsigned long line) {
         return text.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line + 1)
