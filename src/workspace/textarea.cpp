@@ -209,7 +209,7 @@ void TextArea::setText(const QByteArray &bytes)
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETWRAPMODE, wrap);
     SendScintilla(SCI_GOTOPOS, 0L);
-    textlayout::holdBackgroundWrapUntilPainted(*this);
+    textlayout::wrapWholeOnlyIfSmall(*this);
     emit textChanged();
 }
 

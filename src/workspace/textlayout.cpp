@@ -89,12 +89,14 @@ void keepBackgroundWrapShort(QsciScintillaBase &area)
     });
 }
 
-void holdBackgroundWrapUntilPainted(QsciScintillaBase &area)
+void wrapWholeOnlyIfSmall(QsciScintillaBase &area)
 {
     QTimer *timer = idleTimer(area);
     if (!timer || !timer->isActive())
         return;
     timer->stop();
+    if (area.SendScintilla(Sci::SCI_GETLENGTH) > kBackgroundWrapBytes)
+        return;
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(&area, &QsciScintillaBase::SCN_PAINTED, timer, [timer, connection] {
         QObject::disconnect(*connection);
@@ -216,6 +218,7 @@ LargeChange::~LargeChange()
     // The lines above the change keep their wrap until the widget redoes it: the same first line
     // stays on top.
     m_area.SendScintilla(Sci::SCI_SETWRAPMODE, m_wrap);
+    wrapWholeOnlyIfSmall(m_area);
     m_area.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE,
                          static_cast<unsigned long>(m_area.SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(m_topLine))));
     scrollCaretAfterPaint(m_area);

@@ -35,11 +35,14 @@ void keepLayoutsOnScreenOnly(QsciScintillaBase &area);
 constexpr int kBackgroundWrapMs = 400;
 void keepBackgroundWrapShort(QsciScintillaBase &area);
 
-// The widget sizes its idle wrap steps by how long its earlier ones took, and the first after a
-// text goes in runs before the window's first paint: 80-125 ms for a 50 MB text, against 7-20 ms
-// for a step once a paint has wrapped a screenful. Holds the background wrap until the widget
-// has painted; a text area never shown does no background wrap.
-void holdBackgroundWrapUntilPainted(QsciScintillaBase &area);
+// After a text went in with wrapping off and wrapping is back on. A text of up to
+// kBackgroundWrapBytes is then wrapped whole in the background, once the widget has painted (its
+// first idle step is its longest, 80-125 ms for 50 MB, and would come before the first paint). A
+// larger one is wrapped only where it is shown: a wrapped start beside an unwrapped rest puts the
+// scroll bar off by the start's extra rows (10 % in the middle of 2 MB after a 400 ms run), where
+// a few wrapped screens leave it within a fraction of a percent.
+constexpr qsizetype kBackgroundWrapBytes = 256 * 1024;
+void wrapWholeOnlyIfSmall(QsciScintillaBase &area);
 
 // The length of the longest line, counting CR and LF alike as line ends.
 qsizetype longestLine(std::string_view text);
