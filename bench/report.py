@@ -308,6 +308,13 @@ def print_first_keys(folder):
         print(f"  CPU idle (no more than 10 ms of it in a second) from {shown} ms after the first paint, "
               f"{statistics.median(row['cpu_ms'] for row in idle):.0f} ms of CPU after it in all "
               f"(target: within 2 s: {verdict(ok)})")
+    places = [row for row in rows if row["section"] == "scrollbar"]
+    if places:
+        print("  the scroll bar's place (value over maximum) after far moves, against the same top line once the")
+        print("  whole text is wrapped (target: within 2 %)")
+        for row in places:
+            print(f"    {row['bytes'] / 1e6:.0f} MB, {row['what']:<20} {row['estimated'] * 100:6.2f} % against "
+                  f"{row['true'] * 100:6.2f} %: {row['off_pct']:.2f} points off {verdict(row['off_pct'] <= 2)}")
 
 
 def main():
