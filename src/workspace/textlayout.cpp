@@ -52,20 +52,29 @@ void keepLayoutsOnScreenOnly(QsciScintillaBase &area)
     area.SendScintilla(Sci::SCI_SETLAYOUTCACHE, long(Sci::SC_CACHE_PAGE));
 }
 
-void keepBackgroundWrapShort(QsciScintillaBase &area)
+namespace {
+
+// NOTE: the widget's idle work is a zero-interval QTimer of its inner Scintilla object, made when
+// a wrap is first pending; wrapping is its only idle work here (no lexer, no idle styling).
+// Stopped from outside, it stays stopped: the widget believes it still runs. The inner object
+// has no parent; its direct pointer is that object, a QObject first.
+QTimer *idleTimer(QsciScintillaBase &area)
 {
-    // NOTE: the widget's idle work is a zero-interval QTimer of its inner Scintilla object, made
-    // when a wrap is first pending; wrapping is its only idle work here (no lexer, no idle
-    // styling). Stopped from outside, it stays stopped: the widget believes it still runs. The
-    // inner object has no parent; its direct pointer is that object, a QObject first.
     const auto *inner = reinterpret_cast<QObject *>(area.SendScintilla(Sci::SCI_GETDIRECTPOINTER));
     if (!inner || !inner->inherits("QsciScintillaQt"))
-        return;
+        return nullptr;
     const QList<QTimer *> timers = inner->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
     const auto idle = std::find_if(timers.cbegin(), timers.cend(), [](const QTimer *timer) { return timer->interval() == 0; });
-    if (idle == timers.cend())
+    return idle == timers.cend() ? nullptr : *idle;
+}
+
+} // namespace
+
+void keepBackgroundWrapShort(QsciScintillaBase &area)
+{
+    QTimer *timer = idleTimer(area);
+    if (!timer)
         return;
-    QTimer *timer = *idle;
     // Steps follow each other at once; after a pause the widget has finished a run and begun another.
     constexpr qint64 kPauseMs = 100;
     auto run = std::make_shared<QElapsedTimer>();
@@ -76,6 +85,21 @@ void keepBackgroundWrapShort(QsciScintillaBase &area)
         step->start();
         if (run->elapsed() >= kBackgroundWrapMs)
             timer->stop();
+    });
+}
+
+void wrapWholeOnlyIfSmall(QsciScintillaBase &area)
+{
+    QTimer *timer = idleTimer(area);
+    if (!timer || !timer->isActive())
+        return;
+    timer->stop();
+    if (area.SendScintilla(Sci::SCI_GETLENGTH) > kBackgroundWrapBytes)
+        return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&area, &QsciScintillaBase::SCN_PAINTED, timer, [timer, connection] {
+        QObject::disconnect(*connection);
+        timer->start();
     });
 }
 
@@ -105,15 +129,31 @@ LineSpans lineSpans(std::string_view text)
 
 bool LineLengthCheck::add(std::string_view piece)
 {
-    const LineSpans lines = lineSpans(piece);
-    if (!lines.broken) {
-        m_line += lines.first;
-        return m_line <= kLongestLine;
+    // Not every line is looked at: from a line's start, the last line end within the limit's reach
+    // is where the next line to check begins, as every line between is shorter. A file of short
+    // lines is checked by reading back a few bytes from each 256 KiB, not searching every line.
+    const auto isLineEnd = [](char c) { return c == '\n' || c == '\r'; };
+    size_t start = 0; // where the current line's bytes in this piece begin; m_line came before
+    for (;;) {
+        const size_t reach = size_t(kLongestLine - m_line); // its bytes still allowed
+        const size_t rest = piece.size() - start;
+        if (rest <= reach) {
+            size_t lastStart = piece.size();
+            while (lastStart > start && !isLineEnd(piece[lastStart - 1]))
+                --lastStart;
+            m_line = lastStart > start ? qsizetype(piece.size() - lastStart) : m_line + qsizetype(rest);
+            return true;
+        }
+        // A line end at start + reach still leaves the line at the limit.
+        size_t end = start + reach;
+        while (!isLineEnd(piece[end])) {
+            if (end == start)
+                return false;
+            --end;
+        }
+        start = end + 1;
+        m_line = 0;
     }
-    if (m_line + lines.first > kLongestLine || lines.longest > kLongestLine)
-        return false;
-    m_line = lines.last;
-    return true;
 }
 
 bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view bytes)
@@ -181,6 +221,7 @@ LargeChange::~LargeChange()
     // The lines above the change keep their wrap until the widget redoes it: the same first line
     // stays on top.
     m_area.SendScintilla(Sci::SCI_SETWRAPMODE, m_wrap);
+    wrapWholeOnlyIfSmall(m_area);
     m_area.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE,
                          static_cast<unsigned long>(m_area.SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(m_topLine))));
     scrollCaretAfterPaint(m_area);

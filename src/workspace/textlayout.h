@@ -41,6 +41,15 @@ void keepBackgroundWrapShort(QsciScintillaBase &area);
 // The first line end (CR or LF) at or after from, or text.size().
 size_t lineEnd(std::string_view text, size_t from);
 
+// After a text went in with wrapping off and wrapping is back on. A text of up to
+// kBackgroundWrapBytes is then wrapped whole in the background, once the widget has painted (its
+// first idle step is its longest, 70-125 ms for 50 MB, and would come before the first paint). A
+// larger one is wrapped only where it is shown: a wrapped start beside an unwrapped rest puts the
+// scroll bar off by the start's extra rows (10 % in the middle of 2 MB after a 400 ms run), where
+// a few wrapped screens leave it within a fraction of a percent.
+constexpr qsizetype kBackgroundWrapBytes = 256 * 1024;
+void wrapWholeOnlyIfSmall(QsciScintillaBase &area);
+
 // The length of the longest line, counting CR and LF alike as line ends.
 qsizetype longestLine(std::string_view text);
 

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <memory>
@@ -95,8 +96,12 @@ private slots:
     void loadedTextHasRoomForTyping();
     void backgroundWrapStops_data();
     void backgroundWrapStops();
+    void scrollBarWhileNotWrapped_data();
+    void scrollBarWhileNotWrapped();
     void longestLine_data();
     void longestLine();
+    void lineLengthCheck_data();
+    void lineLengthCheck();
     void pasteThatMakesALineTooLong_data();
     void pasteThatMakesALineTooLong();
     void pasteAtAPoint_data();
@@ -128,6 +133,28 @@ private slots:
 namespace {
 
 constexpr qsizetype kLimit = textlayout::kLongestLine;
+
+// Lines of 150 bytes.
+QByteArray wrappingLines(int count)
+{
+    return (QByteArray("wrapped words ").repeated(10) + QByteArray("to fill\r\n")).repeated(count);
+}
+
+// Shown at a width where each line of wrappingLines is two or more rows.
+bool shownForWrapping(TextArea &text)
+{
+    text.resize(300, 200);
+    text.show();
+    return QTest::qWaitForWindowExposed(&text);
+}
+
+// The widget's idle work: the one timer of its inner object, or null.
+QTimer *idleTimer(const TextArea &text)
+{
+    const auto *inner = reinterpret_cast<QObject *>(text.SendScintilla(QsciScintillaBase::SCI_GETDIRECTPOINTER));
+    const QList<QTimer *> timers = inner->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+    return timers.size() == 1 ? timers[0] : nullptr;
+}
 
 // Many short lines, then long ones that wrap, so that a move to the end lands among lines the
 // widget has not wrapped yet.
@@ -969,15 +996,15 @@ void TestTextArea::backgroundWrapStops()
     QFETCH(int, lines);
     QFETCH(bool, wrappedWhole);
     TextArea text;
-    text.resize(300, 200);
-    text.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&text));
-    text.setText(QByteArray(QByteArray("wrapped words ").repeated(10) + QByteArray("to fill\r\n")).repeated(lines));
-    // The widget's idle work is the one timer of its inner object.
-    const auto *inner = reinterpret_cast<QObject *>(text.SendScintilla(QsciScintillaBase::SCI_GETDIRECTPOINTER));
-    const QList<QTimer *> timers = inner->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(timers.size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!timers[0]->isActive(), 10000);
+    QVERIFY(shownForWrapping(text));
+    QSignalSpy painted(&text, &QsciScintillaBase::SCN_PAINTED);
+    text.setText(wrappingLines(lines));
+    // The background wrap waits for the first paint.
+    const QTimer *idle = idleTimer(text);
+    QVERIFY(idle);
+    QVERIFY(!idle->isActive());
+    QTRY_VERIFY(!painted.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!idle->isActive(), 10000);
     const auto rows = [&text](unsigned long line) {
         return text.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line + 1)
                - text.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line);
@@ -988,6 +1015,52 @@ void TestTextArea::backgroundWrapStops()
     // What comes on screen is still wrapped as it is painted.
     QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
     QTRY_VERIFY(rows(lines - 1) > 1);
+}
+
+// Rows: where the caret is put in a text too large to be wrapped whole in the background, as a
+// share of its length.
+void TestTextArea::scrollBarWhileNotWrapped_data()
+{
+    QTest::addColumn<double>("place");
+    QTest::newRow("the middle") << 0.5;
+    QTest::newRow("a fifth in") << 0.2;
+    QTest::newRow("near the end") << 0.95;
+    QTest::newRow("the end") << 1.0;
+}
+
+// The scroll bar's place, its value over its maximum, within 2 % of where it stands once every
+// line is wrapped.
+void TestTextArea::scrollBarWhileNotWrapped()
+{
+    QFETCH(double, place);
+    TextArea text;
+    QVERIFY(shownForWrapping(text));
+    QSignalSpy painted(&text, &QsciScintillaBase::SCN_PAINTED);
+    const int lines = 1000000 / 150;
+    text.setText(wrappingLines(lines));
+    QTRY_VERIFY(!painted.isEmpty());
+    const QTimer *idle = idleTimer(text);
+    QVERIFY(idle);
+    QTRY_VERIFY_WITH_TIMEOUT(!idle->isActive(), 10000);
+
+    painted.clear();
+    // As a Find puts its match.
+    text.setSelStart(int(place * text.length()));
+    text.setSelLength(1);
+    QTRY_VERIFY(!painted.isEmpty());
+    const QScrollBar *bar = text.verticalScrollBar();
+    const double shown = double(bar->value()) / bar->maximum();
+    const long top = text.SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
+                                        text.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
+
+    // The widget's own command wraps every line up to the caret.
+    text.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QCoreApplication::sendPostedEvents();
+    const long rows = text.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(lines - 1));
+    QVERIFY(rows > 2 * lines);
+    const double wrapped = double(text.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(top)))
+                           / bar->maximum();
+    QVERIFY2(qAbs(shown - wrapped) <= 0.02, qPrintable(QStringLiteral("shown at %1, wrapped at %2").arg(shown).arg(wrapped)));
 }
 
 void TestTextArea::longestLine_data()
@@ -1007,6 +1080,41 @@ void TestTextArea::longestLine()
     QFETCH(QByteArray, text);
     QFETCH(int, longest);
     QCOMPARE(textlayout::longestLine({text.constData(), size_t(text.size())}), qsizetype(longest));
+}
+
+// Rows: the pieces a file is read in, and the first one at which it must be refused (-1: none).
+void TestTextArea::lineLengthCheck_data()
+{
+    constexpr int limit = int(textlayout::kLongestLine);
+    const QByteArray a(1, 'a');
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<int>("refusedAt");
+    QTest::newRow("short lines") << QList<QByteArray>{QByteArray("short line\r\n").repeated(100000)} << -1;
+    QTest::newRow("a line at the limit") << QList<QByteArray>{a.repeated(limit) + "\n"} << -1;
+    QTest::newRow("one byte over") << QList<QByteArray>{a.repeated(limit + 1)} << 0;
+    QTest::newRow("over in the middle") << QList<QByteArray>{"ab\r\n" + a.repeated(limit + 1) + "\r\nab"} << 0;
+    QTest::newRow("at the limit across pieces") << QList<QByteArray>{a.repeated(1000), a.repeated(limit - 1000) + "\r\nxyz"} << -1;
+    QTest::newRow("over across pieces") << QList<QByteArray>{a.repeated(1000), a.repeated(limit - 999)} << 1;
+    QTest::newRow("the last line goes on") << QList<QByteArray>{"ab\n" + a.repeated(limit - 5), a.repeated(5) + "\n", a} << -1;
+    QTest::newRow("the last line goes over") << QList<QByteArray>{"ab\n" + a.repeated(limit - 5), a.repeated(6)} << 1;
+    QTest::newRow("the limit at a piece's end") << QList<QByteArray>{a.repeated(limit), "\n" + a.repeated(limit)} << -1;
+    QTest::newRow("CR alone ends a line") << QList<QByteArray>{QByteArray(100, 'x').append('\r').repeated(5000)} << -1;
+    QTest::newRow("lines just over half the limit")
+        << QList<QByteArray>{a.repeated(limit / 2 + 1).append('\n').repeated(6)} << -1;
+    QTest::newRow("empty pieces") << QList<QByteArray>{QByteArray(), a.repeated(limit), QByteArray(), a} << 3;
+}
+
+void TestTextArea::lineLengthCheck()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(int, refusedAt);
+    textlayout::LineLengthCheck check;
+    int refused = -1;
+    for (int i = 0; i < pieces.size() && refused < 0; ++i) {
+        if (!check.add({pieces[i].constData(), size_t(pieces[i].size())}))
+            refused = i;
+    }
+    QCOMPARE(refused, refusedAt);
 }
 
 // Rows: the text, the selection replaced, what goes in, and whether it must be refused because a
