@@ -717,7 +717,7 @@ void DocumentLoaded(frmNotePad *window)
     watched.suffix.clear();
 }
 
-void DocumentSaved(frmNotePad *window)
+void DocumentSaved(frmNotePad *window, std::string_view suffix)
 {
     const auto found = module().windows.find(window);
     if (found == module().windows.end())
@@ -727,7 +727,7 @@ void DocumentSaved(frmNotePad *window)
     dropJournal(watched, QFile::encodeName(QFileInfo(path).absolutePath()).toStdString());
     watched.identity = identityOf(path);
     watched.identityIsText = watched.identity.has_value();
-    watched.suffix = "\r\n";
+    watched.suffix = suffix;
 }
 
 bool FlushJournals(int timeoutMs)

@@ -86,6 +86,8 @@ private slots:
     void removedWhenSavedOrClosed();
     void fileRewrittenBeforeFirstChange_data();
     void fileRewrittenBeforeFirstChange();
+    void changedAfterSave_data();
+    void changedAfterSave();
     void changedBackKeepsJournal();
     void fuzzReplay_data();
     void fuzzReplay();
@@ -251,6 +253,38 @@ void JournalTest::fileRewrittenBeforeFirstChange()
     QVERIFY(journal);
     QCOMPARE(journal->text, QByteArray("1abc"));
     QCOMPARE(window->Text1->text(), QByteArray("1abc"));
+}
+
+void JournalTest::changedAfterSave_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("no final break") << QByteArray("abc") << QByteArray("xabc\r\n");
+    QTest::newRow("final CR LF") << QByteArray("abc\r\n") << QByteArray("xabc\r\n");
+    QTest::newRow("final LF") << QByteArray("abc\n") << QByteArray("xabc\n");
+    QTest::newRow("final CR") << QByteArray("abc\r") << QByteArray("xabc\r");
+}
+
+// A saved document's next snapshot comes from the file it was saved to, less only what the save
+// added after the text.
+void JournalTest::changedAfterSave()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QByteArray, saved);
+    const QString file = files->filePath(QStringLiteral("a.txt"));
+    writeBytes(file, onDisk);
+    start({file});
+    frmNotePad *window = editor->window(1);
+    type(window, QStringLiteral("x"));
+    QCOMPARE(files::WriteDocument(window, file), files::WriteResult::Written);
+    QCOMPARE(readBytes(file), saved);
+    window->Text1->setSelStart(window->Text1->length());
+    type(window, QStringLiteral("y"));
+    const QByteArray expected = window->Text1->text();
+    crash();
+    start();
+    QCOMPARE(editor->frame()->documentWindows().size(), 1);
+    QCOMPARE(editor->window(1)->Text1->text(), expected);
 }
 
 void JournalTest::changedBackKeepsJournal()
