@@ -713,7 +713,12 @@ void DocumentLoaded(frmNotePad *window)
         return;
     Watched &watched = found->second;
     watched.identity = identityOf(window->filePath());
-    watched.identityIsText = watched.identity.has_value();
+    // Looked at after the read: a file that grew or shrank meanwhile (a log being written) is not
+    // the text, and counts as changed since the load.
+    const qint64 loaded = window->Text1->fileSize();
+    watched.identityIsText = watched.identity && watched.identity->size == loaded;
+    if (watched.identity)
+        watched.identity->size = loaded;
     watched.suffix.clear();
 }
 

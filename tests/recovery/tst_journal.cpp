@@ -88,6 +88,7 @@ private slots:
     void fileRewrittenBeforeFirstChange();
     void changedAfterSave_data();
     void changedAfterSave();
+    void fileGrewDuringLoad();
     void changedBackKeepsJournal();
     void fuzzReplay_data();
     void fuzzReplay();
@@ -285,6 +286,26 @@ void JournalTest::changedAfterSave()
     start();
     QCOMPARE(editor->frame()->documentWindows().size(), 1);
     QCOMPARE(editor->window(1)->Text1->text(), expected);
+}
+
+// A file written to between its read and the look at its size and time, as a log being written
+// is: its bytes on the disk are no longer the text.
+void JournalTest::fileGrewDuringLoad()
+{
+    const QString file = files->filePath(QStringLiteral("a.log"));
+    writeBytes(file, "line 1\n");
+    start({file});
+    frmNotePad *window = editor->window(1);
+    writeBytes(file, "line 1\nline 2\n");
+    recovery::DocumentLoaded(window);
+    type(window, QStringLiteral("x"));
+    QCOMPARE(window->Text1->text(), QByteArray("xline 1\n"));
+    crash();
+    start();
+    QCOMPARE(editor->window(1)->Text1->text(), QByteArray("xline 1\n"));
+    QCOMPARE(editor->platform.messages.size(), 1);
+    QVERIFY2(editor->platform.messages.at(0).text.endsWith(QStringLiteral("saving replaces them:\n") + file),
+             qPrintable(editor->platform.messages.at(0).text));
 }
 
 void JournalTest::changedBackKeepsJournal()
