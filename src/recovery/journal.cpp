@@ -116,7 +116,7 @@ private:
     bool ensureFolder();
     bool writeSnapshot(Journal &journal, Snapshot &snapshot, std::string_view fileText, const std::string &pending);
     void removeFiles(Journal &journal, const std::string &syncFirst);
-    void retire(Journal &journal);
+    void retire(Journal &journal, std::string_view replaced = {});
     void fail(Journal &journal, int error);
     void askForText(const std::shared_ptr<Journal> &journal);
 
@@ -355,11 +355,13 @@ bool Writer::writeSnapshot(Journal &journal, Snapshot &snapshot, std::string_vie
         const std::lock_guard lock(mutex);
         journal.onDisk = true;
     }
-    retire(journal);
+    // The old journal may have had this name (a copy with the dead one's process number).
+    retire(journal, journal.name);
     return true;
 }
 
-void Writer::retire(Journal &journal)
+// `replaced`: a name a rename has just put the new journal under.
+void Writer::retire(Journal &journal, std::string_view replaced)
 {
     std::string name;
     int fd = -1;
@@ -370,7 +372,7 @@ void Writer::retire(Journal &journal)
     }
     if (fd < 0)
         return;
-    if (folderFd >= 0) {
+    if (folderFd >= 0 && name != replaced) {
         ::unlinkat(folderFd, name.c_str(), 0);
         ::fsync(folderFd);
     }

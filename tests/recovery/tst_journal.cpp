@@ -97,6 +97,7 @@ private slots:
     void recoversAfterCrash();
     void recoveredTextJournaledAgain();
     void recoveredThenClosedLeavesNothing();
+    void recoveredUnderItsOldName();
     void cutJournalRecoversWholeRecords();
     void namesChangedFiles();
     void runningCopyKeepsItsJournals();
@@ -548,6 +549,39 @@ void JournalTest::recoveredThenClosedLeavesNothing()
     frmNotePad *window = editor->window(1);
     QCOMPARE(window->Text1->text(), QByteArray("not wanted"));
     // At once, before its new journal is on the disk: the old one goes as well.
+    editor->platform.messageAnswers.enqueue(platform::kResultNo);
+    window->close();
+    QVERIFY(recovery::FlushJournals(kFlushMs));
+    QCOMPARE(journalFiles(folder()), QStringList());
+}
+
+// A copy that gets the dead one's process number (as in a sandbox, or after a reboot) names the
+// recovered document's journal as the old one was named.
+void JournalTest::recoveredUnderItsOldName()
+{
+    start();
+    type(editor->window(1), QStringLiteral("twice over"));
+    crash();
+    QStringList names = journalFiles(folder());
+    QCOMPARE(names.size(), 1);
+    // madeNs-pid-sequence.journal: the sequence this process gives next.
+    QStringList fields = names.at(0).chopped(int(qstrlen(".journal"))).split(QLatin1Char('-'));
+    QCOMPARE(fields.size(), 3);
+    fields[2] = QString::number(fields.at(2).toInt() + 1);
+    const QString reused = fields.join(QLatin1Char('-')) + QStringLiteral(".journal");
+    QVERIFY(QFile::rename(folder() + QLatin1Char('/') + names.at(0), folder() + QLatin1Char('/') + reused));
+
+    start();
+    frmNotePad *window = editor->window(1);
+    QCOMPARE(window->Text1->text(), QByteArray("twice over"));
+    QVERIFY(recovery::FlushJournals(kFlushMs));
+    QCOMPARE(recovery::journalPath(window), folder() + QLatin1Char('/') + reused);
+    type(window, QStringLiteral("!"));
+    crash();
+    start();
+    window = editor->window(1);
+    QCOMPARE(window->Text1->text(), QByteArray("!twice over"));
+    // Closed before its new journal is on the disk, the old one under that name goes too.
     editor->platform.messageAnswers.enqueue(platform::kResultNo);
     window->close();
     QVERIFY(recovery::FlushJournals(kFlushMs));
