@@ -652,12 +652,21 @@ void dropJournal(Watched &watched, const std::string &syncFirst = {})
     watched.madeNs = 0;
 }
 
+bool wantsText(const Watched &watched)
+{
+    if (!watched.journal)
+        return false;
+    const std::lock_guard lock(writer().mutex);
+    return watched.journal->wantsText;
+}
+
 void sendText(const std::shared_ptr<Journal> &journal)
 {
     if (!journal)
         return;
     for (auto &[window, watched] : module().windows) {
-        if (watched.journal != journal)
+        // Sent already by a flush, or by a change since.
+        if (watched.journal != journal || !wantsText(watched))
             continue;
         takeInsert(window, watched);
         writeWhole(window, watched);
@@ -739,15 +748,28 @@ void DocumentSaved(frmNotePad *window, std::string_view suffix)
 
 bool FlushJournals(int timeoutMs)
 {
-    for (auto &[window, watched] : module().windows)
-        takeInsert(window, watched);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     Writer &w = writer();
-    std::unique_lock lock(w.mutex);
-    if (!w.queue.empty()) {
-        w.hurry = true;
-        w.wake.notify_all();
+    for (;;) {
+        for (auto &[window, watched] : module().windows) {
+            takeInsert(window, watched);
+            if (wantsText(watched))
+                writeWhole(window, watched);
+        }
+        std::unique_lock lock(w.mutex);
+        if (!w.queue.empty()) {
+            w.hurry = true;
+            w.wake.notify_all();
+        }
+        if (!w.idle.wait_until(lock, deadline, [&w] { return w.queue.empty() && !w.busy; }))
+            return false;
+        // A first snapshot that found its file changed asks for the text, which the event loop
+        // would send later: whoever flushes may not let it run again.
+        lock.unlock();
+        if (std::none_of(module().windows.begin(), module().windows.end(),
+                         [](const auto &entry) { return wantsText(entry.second); }))
+            return true;
     }
-    return w.idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&w] { return w.queue.empty() && !w.busy; });
 }
 
 QString journalPath(const frmNotePad *window)

@@ -89,6 +89,7 @@ private slots:
     void changedAfterSave_data();
     void changedAfterSave();
     void fileGrewDuringLoad();
+    void flushSendsTextForChangedFile();
     void changedBackKeepsJournal();
     void fuzzReplay_data();
     void fuzzReplay();
@@ -307,6 +308,22 @@ void JournalTest::fileGrewDuringLoad()
     QCOMPARE(editor->platform.messages.size(), 1);
     QVERIFY2(editor->platform.messages.at(0).text.endsWith(QStringLiteral("saving replaces them:\n") + file),
              qPrintable(editor->platform.messages.at(0).text));
+}
+
+// An end signal or a logout flushes without the event loop running again: a first snapshot that
+// found its file changed must still be on the disk when the flush returns.
+void JournalTest::flushSendsTextForChangedFile()
+{
+    const QString file = files->filePath(QStringLiteral("a.txt"));
+    writeBytes(file, "abc");
+    start({file});
+    frmNotePad *window = editor->window(1);
+    writeBytes(file, "something else");
+    type(window, QStringLiteral("1"));
+    QVERIFY(recovery::FlushJournals(kFlushMs));
+    const std::optional<recovery::ReadJournal> journal = readJournalFile(recovery::journalPath(window));
+    QVERIFY(journal);
+    QCOMPARE(journal->text, QByteArray("1abc"));
 }
 
 void JournalTest::changedBackKeepsJournal()
