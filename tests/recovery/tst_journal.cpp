@@ -90,6 +90,7 @@ private slots:
     void changedAfterSave();
     void fileGrewDuringLoad();
     void flushSendsTextForChangedFile();
+    void fileReportingNoSize();
     void changedBackKeepsJournal();
     void fuzzReplay_data();
     void fuzzReplay();
@@ -324,6 +325,21 @@ void JournalTest::flushSendsTextForChangedFile()
     const std::optional<recovery::ReadJournal> journal = readJournalFile(recovery::journalPath(window));
     QVERIFY(journal);
     QCOMPARE(journal->text, QByteArray("1abc"));
+}
+
+// Files under /proc and /sys report no size: their bytes are known only from the read.
+void JournalTest::fileReportingNoSize()
+{
+    const QString file = QStringLiteral("/proc/version");
+    const QByteArray bytes = readBytes(file);
+    QVERIFY(!bytes.isEmpty() && QFileInfo(file).size() == 0);
+    start({file});
+    frmNotePad *window = editor->window(1);
+    QCOMPARE(window->Text1->text(), bytes);
+    type(window, QStringLiteral("x"));
+    crash();
+    start();
+    QCOMPARE(editor->window(1)->Text1->text(), "x" + bytes);
 }
 
 void JournalTest::changedBackKeepsJournal()
