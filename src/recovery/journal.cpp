@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -883,7 +884,11 @@ Recovery RecoverDocuments()
 
     std::vector<std::string> names;
     std::vector<std::string> leftovers;
-    if (DIR *listing = ::fdopendir(::dup(folderFd))) {
+    const int listed = ::dup(folderFd);
+    DIR *listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!listing && listed >= 0)
+        ::close(listed);
+    if (listing) {
         while (const dirent *entry = ::readdir(listing)) {
             const std::string name = entry->d_name;
             if (isJournalName(name))
@@ -923,9 +928,15 @@ Recovery RecoverDocuments()
             continue;
         }
         std::optional<ReadJournal> journal;
-        if (info.st_size <= kLargestJournal) {
-            if (const std::optional<QByteArray> bytes = readWhole(fd, info.st_size))
-                journal = readJournal({bytes->constData(), size_t(bytes->size())});
+        // A journal this copy has no memory for is moved aside like a damaged one, kept whole:
+        // left where it is, it would end every start the same way.
+        try {
+            if (info.st_size <= kLargestJournal) {
+                if (const std::optional<QByteArray> bytes = readWhole(fd, info.st_size))
+                    journal = readJournal({bytes->constData(), size_t(bytes->size())});
+            }
+        } catch (const std::bad_alloc &) {
+            journal.reset();
         }
         if (!journal) {
             ::close(fd);
