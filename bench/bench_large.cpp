@@ -14,6 +14,7 @@
 //   bench_large firstkey FILE [end]  the first keys typed after a load (after Ctrl+End), and the
 //                               resident growth after 100 of them; a fresh process for each
 //   bench_large idle FILE       how long after a load the process stops using the CPU
+//   bench_large scrollbar DIR   the scroll bar's place after far moves, against the text wrapped whole
 #include "editorfixture.h"
 #include "prose.h"
 
@@ -24,6 +25,7 @@
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
 #include "text/textarea.h"
+#include "text/textlayout.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <Qsci/qsciscintillabase.h>
@@ -34,12 +36,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -637,6 +641,65 @@ int idleAfterLoad(const QString &path)
     return 0;
 }
 
+// Where the scroll bar stands while the lines past the background wrap count one row each: after
+// Ctrl+End and after a Find near the end and one in the middle, its value over its maximum,
+// against the same top line once the widget's own Ctrl+End has wrapped the whole text. Texts of
+// 2 and 10 MB, in which the background wrap's share is larger than in 50 MB.
+void scrollBarPositions(const QString &dir, qint64 size)
+{
+    const char kMiddle[] = "quagga crossing";
+    QByteArray text = shortLines(size);
+    text.replace(size - 100000, int(sizeof kNeedle) - 1, kNeedle);
+    text.replace(size / 2, int(sizeof kMiddle) - 1, kMiddle);
+    const QString path = QDir(dir).filePath(QStringLiteral("scroll.txt"));
+    if (!writeFile(path, text))
+        return;
+    EditorFixture editor;
+    showLoaded(editor, path);
+    // As a user who waits: the background wrap has had its run and stopped.
+    QTest::qWait(textlayout::kBackgroundWrapMs + 1000);
+    struct Place
+    {
+        const char *what;
+        double estimated;
+        long topLine;
+    };
+    std::vector<Place> places;
+    const auto measure = [&places](const char *what) {
+        settle();
+        const QScrollBar *bar = area()->verticalScrollBar();
+        const long top = area()->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
+                                               area()->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
+        places.push_back({what, double(bar->value()) / bar->maximum(), top});
+    };
+    const auto find = [](const char *needle) {
+        pressAndPaint(Qt::Key_Home, Qt::ControlModifier);
+        search::SearchState &st = search::state();
+        st.findText = QString::fromLatin1(needle);
+        st.searchDirection = 1;
+        st.freshSearch = -1;
+        search::SearchNext();
+    };
+    pressAndPaint(Qt::Key_End, Qt::ControlModifier);
+    measure("Ctrl+End");
+    find(kNeedle);
+    measure("Find near the end");
+    find(kMiddle);
+    measure("Find in the middle");
+
+    // The widget's own command wraps every line up to the caret before it scrolls.
+    area()->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    settle();
+    const double wrappedMax = area()->verticalScrollBar()->maximum();
+    const long lines = area()->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+    for (const Place &place : places) {
+        const double truth = double(area()->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, place.topLine)) / wrappedMax;
+        report({{"section", "scrollbar"}, {"what", place.what}, {"bytes", double(size)}, {"estimated", place.estimated},
+                {"true", truth}, {"off_pct", std::abs(place.estimated - truth) * 100}, {"lines", double(lines)}});
+    }
+    QFile::remove(path);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -651,6 +714,12 @@ int main(int argc, char **argv)
         return firstKeys(args[1], args.size() == 3);
     if (args.size() == 2 && args[0] == QLatin1String("idle"))
         return idleAfterLoad(args[1]);
+    if (args.size() == 2 && args[0] == QLatin1String("scrollbar"))
+    {
+        for (const qint64 size : {2 * 1000 * 1000, 10 * 1000 * 1000})
+            scrollBarPositions(args[1], size);
+        return 0;
+    }
     if (args.size() == 2 && args[0] == QLatin1String("make")) {
         const QDir dir(args[1]);
         const QByteArray big = shortLines(kBig);

@@ -173,6 +173,19 @@ def print_utf8(runs):
         print_search_ratios(search)
 
 
+def peer_rss(folder):
+    """{(peer, file name or "none"): resident bytes} of the peers started on a large file or none."""
+    found = {}
+    peers = os.path.join(folder, "large-peers.txt")
+    if os.path.exists(peers):
+        with open(peers) as lines:
+            for line in lines:
+                parts = line.split()
+                if len(parts) == 4:
+                    found[(parts[0], os.path.basename(parts[1]))] = float(parts[3]) * 1024
+    return found
+
+
 def print_large(folder):
     """The large-file rows: resident growth against the peers, far moves, keys, pastes, long lines."""
     path = os.path.join(folder, "large.jsonl")
@@ -201,14 +214,8 @@ def print_large(folder):
             ratio = row["growth_bytes"] / row["bytes"]
             print(f"  {os.path.basename(row['files'])} (shown read-only, broken for display): "
                   f"{row['growth_bytes'] / mib:.1f} MiB, {ratio:.2f} x the file (target <= 1.5 x: {verdict(ratio <= 1.5)})")
-    peers = os.path.join(folder, "large-peers.txt")
-    if os.path.exists(peers):
-        found = {}
-        with open(peers) as lines:
-            for line in lines:
-                parts = line.split()
-                if len(parts) == 4:
-                    found[(parts[0], os.path.basename(parts[1]))] = float(parts[3]) * 1024
+    found = peer_rss(folder)
+    if found:
         for peer in ("l3afpad", "kwrite"):
             for name, size in (("big1.txt", 50e6), ("small.txt", 65000)):
                 if (peer, name) in found and (peer, "none") in found:
@@ -310,6 +317,58 @@ def print_recovery(folder):
                   f"-> {verdict(ratio <= 2 and row['exact'])}")
 
 
+def print_first_keys(folder):
+    """After a 50 MB load (fresh processes, Xvfb): the first keys typed, just loaded and after
+    Ctrl+End, the resident growth after 100 of them beside the peers' growth from opening the file,
+    and how soon the CPU goes quiet."""
+    path = os.path.join(folder, "firstkey.jsonl")
+    if not os.path.exists(path):
+        return
+    with open(path) as lines:
+        rows = [json.loads(line) for line in lines if line.startswith("{")]
+    keys = [row for row in rows if row["section"] == "firstkey"]
+    idle = [row for row in rows if row["section"] == "idle"]
+    print("\nLarge files: the first keys after a 50 MB load, one fresh process a run (Xvfb)")
+    print("  key to the end of its repaint (target: every key <= 16 ms, the first included)")
+    for state in ("just loaded", "after Ctrl+End"):
+        runs = [row for row in keys if row["state"] == state]
+        if not runs:
+            continue
+        firsts = [row["first_ms"] for row in runs]
+        worst = max(max(row["first_ms"], row["rest_max_ms"], row["first_enter_ms"]) for row in runs)
+        print(f"    {state:<15} first key {' / '.join(f'{ms:.1f}' for ms in firsts)} ms, second "
+              f"{statistics.median(row['second_ms'] for row in runs):.1f} ms, the other 98 median "
+              f"{statistics.median(row['rest_median_ms'] for row in runs):.2f} / max "
+              f"{max(row['rest_max_ms'] for row in runs):.1f} ms, first Enter "
+              f"{max(row['first_enter_ms'] for row in runs):.1f} ms "
+              f"({len(runs)} runs) {verdict(worst <= 16 and all(row['typed'] for row in runs))}")
+    if keys:
+        typed = statistics.median(row["typed_x"] for row in keys)
+        loaded = statistics.median(row["loaded_x"] for row in keys)
+        print(f"  resident growth after 100 typed keys: {typed:.2f} x the file, {loaded:.2f} x before the first "
+              f"(target <= 1.3 x: {verdict(max(row['typed_x'] for row in keys) <= 1.3)})")
+    found = peer_rss(folder)
+    if keys and found:
+        for peer in ("l3afpad", "kwrite"):
+            if (peer, "big1.txt") in found and (peer, "none") in found:
+                growth = found[(peer, "big1.txt")] - found[(peer, "none")]
+                print(f"    beside {peer} opening it, no key typed: {growth / keys[0]['bytes']:.2f} x the file")
+    if idle:
+        after = [row["idle_after_ms"] for row in idle]
+        ok = all(0 <= ms <= 2000 for ms in after)
+        shown = ", ".join(f"{ms:.0f}" if ms >= 0 else "never" for ms in after)
+        print(f"  CPU idle (no more than 10 ms of it in a second) from {shown} ms after the first paint, "
+              f"{statistics.median(row['cpu_ms'] for row in idle):.0f} ms of CPU after it in all "
+              f"(target: within 2 s: {verdict(ok)})")
+    places = [row for row in rows if row["section"] == "scrollbar"]
+    if places:
+        print("  the scroll bar's place (value over maximum) after far moves, against the same top line once the")
+        print("  whole text is wrapped (target: within 2 %)")
+        for row in places:
+            print(f"    {row['bytes'] / 1e6:.0f} MB, {row['what']:<20} {row['estimated'] * 100:6.2f} % against "
+                  f"{row['true'] * 100:6.2f} %: {row['off_pct']:.2f} points off {verdict(row['off_pct'] <= 2)}")
+
+
 def main():
     folder = sys.argv[1]
     print(f"Zelvet Text benchmarks, {time.strftime('%Y-%m-%d')}, {machine()}")
@@ -349,6 +408,7 @@ def main():
         print_utf8(utf8)
     print_large(folder)
     print_recovery(folder)
+    print_first_keys(folder)
     return 0
 
 

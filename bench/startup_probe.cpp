@@ -6,8 +6,10 @@
 // The probe listens for MapNotify on the root window before it starts the program, so the time is
 // that of the map event itself rather than of a polling interval. With --ping it then sends the
 // mapped window a _NET_WM_PING, the window manager's test of whether a window handles input, and
-// "ready" is the time of the answer: the program's event loop has come to the X events queued
-// behind the map (its expose among them) and handled them.
+// once that is answered one more: "ready" is the time of the second answer. The first can come
+// before the paint that the expose queued ahead of it (a toolkit may handle X events before the
+// repaints they post); the second was sent after the first was handled, so a window answering it
+// has painted what was exposed and handles input.
 #include <xcb/xcb.h>
 
 #include <signal.h>
@@ -83,12 +85,13 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
 
 // Pings the window until it answers (the answer goes to the root window, which the probe
 // watches); false after timeoutMs or when the window goes away.
-bool waitForPong(xcb_connection_t *connection, xcb_window_t window, int timeoutMs)
+bool waitForPong(xcb_connection_t *connection, xcb_window_t window, int timeoutMs, uint32_t &stamp)
 {
     const xcb_atom_t protocols = atom(connection, "WM_PROTOCOLS");
     const xcb_atom_t ping = atom(connection, "_NET_WM_PING");
     auto nextPing = std::chrono::steady_clock::now();
-    uint32_t stamp = 0;
+    // An answer to a ping of an earlier wait does not count for this one.
+    const uint32_t firstStamp = stamp + 1;
     const auto sendPing = [&] {
         if (std::chrono::steady_clock::now() < nextPing)
             return;
@@ -110,7 +113,8 @@ bool waitForPong(xcb_connection_t *connection, xcb_window_t window, int timeoutM
         const uint8_t type = event->response_type & ~0x80;
         if (type == XCB_CLIENT_MESSAGE) {
             const auto *reply = reinterpret_cast<const xcb_client_message_event_t *>(event);
-            if (reply->type == protocols && reply->data.data32[0] == ping && reply->data.data32[2] == window)
+            if (reply->type == protocols && reply->data.data32[0] == ping && reply->data.data32[2] == window
+                && reply->data.data32[1] >= firstStamp)
                 return true;
         } else if (type == XCB_DESTROY_NOTIFY
                    && reinterpret_cast<const xcb_destroy_notify_event_t *>(event)->window == window) {
@@ -163,7 +167,9 @@ int main(int argc, char **argv)
         xcb_window_t window = XCB_WINDOW_NONE;
         const bool mapped = waitForMap(connection, 20000, &window);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        const bool ready = pingMode && mapped && waitForPong(connection, window, 120000);
+        uint32_t stamp = 0;
+        const bool ready = pingMode && mapped && waitForPong(connection, window, 120000, stamp)
+                           && waitForPong(connection, window, 120000, stamp);
         const double readyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
         const long rss = rssKiB(pid);

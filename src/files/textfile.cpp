@@ -271,7 +271,7 @@ WriteResult WriteDocument(frmNotePad *document, const QString &path)
     document->setFileIdentity(written);
     if (const qint16 slot = workspace::slotOf(document))
         workspace::docStates(slot).modified = 0;
-    recovery::DocumentSaved(document);
+    recovery::DocumentSaved(document, parts.back());
     return WriteResult::Written;
 }
 

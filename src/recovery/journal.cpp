@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -116,7 +117,7 @@ private:
     bool ensureFolder();
     bool writeSnapshot(Journal &journal, Snapshot &snapshot, std::string_view fileText, const std::string &pending);
     void removeFiles(Journal &journal, const std::string &syncFirst);
-    void retire(Journal &journal);
+    void retire(Journal &journal, std::string_view replaced = {});
     void fail(Journal &journal, int error);
     void askForText(const std::shared_ptr<Journal> &journal);
 
@@ -355,11 +356,13 @@ bool Writer::writeSnapshot(Journal &journal, Snapshot &snapshot, std::string_vie
         const std::lock_guard lock(mutex);
         journal.onDisk = true;
     }
-    retire(journal);
+    // The old journal may have had this name (a copy with the dead one's process number).
+    retire(journal, journal.name);
     return true;
 }
 
-void Writer::retire(Journal &journal)
+// `replaced`: a name a rename has just put the new journal under.
+void Writer::retire(Journal &journal, std::string_view replaced)
 {
     std::string name;
     int fd = -1;
@@ -370,7 +373,7 @@ void Writer::retire(Journal &journal)
     }
     if (fd < 0)
         return;
-    if (folderFd >= 0) {
+    if (folderFd >= 0 && name != replaced) {
         ::unlinkat(folderFd, name.c_str(), 0);
         ::fsync(folderFd);
     }
@@ -646,12 +649,21 @@ void dropJournal(Watched &watched, const std::string &syncFirst = {})
     watched.madeNs = 0;
 }
 
+bool wantsText(const Watched &watched)
+{
+    if (!watched.journal)
+        return false;
+    const std::lock_guard lock(writer().mutex);
+    return watched.journal->wantsText;
+}
+
 void sendText(const std::shared_ptr<Journal> &journal)
 {
     if (!journal)
         return;
     for (auto &[window, watched] : module().windows) {
-        if (watched.journal != journal)
+        // Sent already by a flush, or by a change since.
+        if (watched.journal != journal || !wantsText(watched))
             continue;
         takeInsert(window, watched);
         writeWhole(window, watched);
@@ -709,11 +721,16 @@ void DocumentLoaded(frmNotePad *window)
         return;
     Watched &watched = found->second;
     watched.identity = identityOf(window->filePath());
-    watched.identityIsText = watched.identity.has_value();
+    // Looked at after the read: a file that grew or shrank meanwhile (a log being written) is not
+    // the text, and counts as changed since the load.
+    const qint64 loaded = window->Text1->fileSize();
+    watched.identityIsText = watched.identity && watched.identity->size == loaded;
+    if (watched.identity)
+        watched.identity->size = loaded;
     watched.suffix.clear();
 }
 
-void DocumentSaved(frmNotePad *window)
+void DocumentSaved(frmNotePad *window, std::string_view suffix)
 {
     const auto found = module().windows.find(window);
     if (found == module().windows.end())
@@ -723,20 +740,33 @@ void DocumentSaved(frmNotePad *window)
     dropJournal(watched, QFile::encodeName(QFileInfo(path).absolutePath()).toStdString());
     watched.identity = identityOf(path);
     watched.identityIsText = watched.identity.has_value();
-    watched.suffix = "\r\n";
+    watched.suffix = suffix;
 }
 
 bool FlushJournals(int timeoutMs)
 {
-    for (auto &[window, watched] : module().windows)
-        takeInsert(window, watched);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     Writer &w = writer();
-    std::unique_lock lock(w.mutex);
-    if (!w.queue.empty()) {
-        w.hurry = true;
-        w.wake.notify_all();
+    for (;;) {
+        for (auto &[window, watched] : module().windows) {
+            takeInsert(window, watched);
+            if (wantsText(watched))
+                writeWhole(window, watched);
+        }
+        std::unique_lock lock(w.mutex);
+        if (!w.queue.empty()) {
+            w.hurry = true;
+            w.wake.notify_all();
+        }
+        if (!w.idle.wait_until(lock, deadline, [&w] { return w.queue.empty() && !w.busy; }))
+            return false;
+        // A first snapshot that found its file changed asks for the text, which the event loop
+        // would send later: whoever flushes may not let it run again.
+        lock.unlock();
+        if (std::none_of(module().windows.begin(), module().windows.end(),
+                         [](const auto &entry) { return wantsText(entry.second); }))
+            return true;
     }
-    return w.idle.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&w] { return w.queue.empty() && !w.busy; });
 }
 
 QString journalPath(const frmNotePad *window)
@@ -850,7 +880,11 @@ Recovery RecoverDocuments()
 
     std::vector<std::string> names;
     std::vector<std::string> leftovers;
-    if (DIR *listing = ::fdopendir(::dup(folderFd))) {
+    const int listed = ::dup(folderFd);
+    DIR *listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!listing && listed >= 0)
+        ::close(listed);
+    if (listing) {
         while (const dirent *entry = ::readdir(listing)) {
             const std::string name = entry->d_name;
             if (isJournalName(name))
@@ -890,9 +924,15 @@ Recovery RecoverDocuments()
             continue;
         }
         std::optional<ReadJournal> journal;
-        if (info.st_size <= kLargestJournal) {
-            if (const std::optional<QByteArray> bytes = readWhole(fd, info.st_size))
-                journal = readJournal({bytes->constData(), size_t(bytes->size())});
+        // A journal this copy has no memory for is moved aside like a damaged one, kept whole:
+        // left where it is, it would end every start the same way.
+        try {
+            if (info.st_size <= kLargestJournal) {
+                if (const std::optional<QByteArray> bytes = readWhole(fd, info.st_size))
+                    journal = readJournal({bytes->constData(), size_t(bytes->size())});
+            }
+        } catch (const std::bad_alloc &) {
+            journal.reset();
         }
         if (!journal) {
             ::close(fd);

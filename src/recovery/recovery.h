@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string_view>
+
 class frmNotePad;
 
 // The recovery journal: every document with unsaved changes is kept on disk, under the user's
@@ -17,10 +19,11 @@ QString journalFolder();
 // Follows a new document window's edits from its first change on.
 void WatchDocument(frmNotePad *window);
 
-// The window's text is now the bytes of its file: just read, or just written (followed by the
-// CR LF every save adds). A saved document's journal goes once the save is on the disk.
+// The window's text is now the bytes of its file: just read, or just written (followed by
+// `suffix`, the line break the save added, if any). A saved document's journal goes once the
+// save is on the disk.
 void DocumentLoaded(frmNotePad *window);
-void DocumentSaved(frmNotePad *window);
+void DocumentSaved(frmNotePad *window, std::string_view suffix);
 
 // Brings every journal up to date on the disk; false when that took longer than the time given.
 bool FlushJournals(int timeoutMs);

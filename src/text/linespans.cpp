@@ -42,15 +42,31 @@ LineSpans lineSpans(std::string_view text)
 
 bool LineLengthCheck::add(std::string_view piece)
 {
-    const LineSpans lines = lineSpans(piece);
-    if (!lines.broken) {
-        m_line += lines.first;
-        return m_line <= kLongestLine;
+    // Not every line is looked at: from a line's start, the last line end within the limit's reach
+    // is where the next line to check begins, as every line between is shorter. A file of short
+    // lines is checked by reading back a few bytes from each 256 KiB, not searching every line.
+    const auto isLineEnd = [](char c) { return c == '\n' || c == '\r'; };
+    size_t start = 0; // where the current line's bytes in this piece begin; m_line came before
+    for (;;) {
+        const size_t reach = size_t(kLongestLine - m_line); // its bytes still allowed
+        const size_t rest = piece.size() - start;
+        if (rest <= reach) {
+            size_t lastStart = piece.size();
+            while (lastStart > start && !isLineEnd(piece[lastStart - 1]))
+                --lastStart;
+            m_line = lastStart > start ? qsizetype(piece.size() - lastStart) : m_line + qsizetype(rest);
+            return true;
+        }
+        // A line end at start + reach still leaves the line at the limit.
+        size_t end = start + reach;
+        while (!isLineEnd(piece[end])) {
+            if (end == start)
+                return false;
+            --end;
+        }
+        start = end + 1;
+        m_line = 0;
     }
-    if (m_line + lines.first > kLongestLine || lines.longest > kLongestLine)
-        return false;
-    m_line = lines.last;
-    return true;
 }
 
 } // namespace textlayout

@@ -429,6 +429,7 @@ void TextArea::putText(const QByteArray &bytes, bool longLined, std::optional<Te
     SendScintilla(SCI_GOTOPOS, 0L);
     if (!m_breaks.empty())
         setReadOnly(true);
+    textlayout::wrapWholeOnlyIfSmall(*this);
     emit textChanged();
 }
 

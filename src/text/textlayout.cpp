@@ -38,20 +38,29 @@ void keepLayoutsOnScreenOnly(QsciScintillaBase &area)
     area.SendScintilla(Sci::SCI_SETLAYOUTCACHE, long(Sci::SC_CACHE_PAGE));
 }
 
-void keepBackgroundWrapShort(QsciScintillaBase &area)
+namespace {
+
+// NOTE: the widget's idle work is a zero-interval QTimer of its inner Scintilla object, made when
+// a wrap is first pending; wrapping is its only idle work here (no lexer, no idle styling).
+// Stopped from outside, it stays stopped: the widget believes it still runs. The inner object
+// has no parent; its direct pointer is that object, a QObject first.
+QTimer *idleTimer(QsciScintillaBase &area)
 {
-    // NOTE: the widget's idle work is a zero-interval QTimer of its inner Scintilla object, made
-    // when a wrap is first pending; wrapping is its only idle work here (no lexer, no idle
-    // styling). Stopped from outside, it stays stopped: the widget believes it still runs. The
-    // inner object has no parent; its direct pointer is that object, a QObject first.
     const auto *inner = reinterpret_cast<QObject *>(area.SendScintilla(Sci::SCI_GETDIRECTPOINTER));
     if (!inner || !inner->inherits("QsciScintillaQt"))
-        return;
+        return nullptr;
     const QList<QTimer *> timers = inner->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
     const auto idle = std::find_if(timers.cbegin(), timers.cend(), [](const QTimer *timer) { return timer->interval() == 0; });
-    if (idle == timers.cend())
+    return idle == timers.cend() ? nullptr : *idle;
+}
+
+} // namespace
+
+void keepBackgroundWrapShort(QsciScintillaBase &area)
+{
+    QTimer *timer = idleTimer(area);
+    if (!timer)
         return;
-    QTimer *timer = *idle;
     // Steps follow each other at once; after a pause the widget has finished a run and begun another.
     constexpr qint64 kPauseMs = 100;
     auto run = std::make_shared<QElapsedTimer>();
@@ -62,6 +71,21 @@ void keepBackgroundWrapShort(QsciScintillaBase &area)
         step->start();
         if (run->elapsed() >= kBackgroundWrapMs)
             timer->stop();
+    });
+}
+
+void wrapWholeOnlyIfSmall(QsciScintillaBase &area)
+{
+    QTimer *timer = idleTimer(area);
+    if (!timer || !timer->isActive())
+        return;
+    timer->stop();
+    if (area.SendScintilla(Sci::SCI_GETLENGTH) > kBackgroundWrapBytes)
+        return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&area, &QsciScintillaBase::SCN_PAINTED, timer, [timer, connection] {
+        QObject::disconnect(*connection);
+        timer->start();
     });
 }
 
@@ -136,6 +160,7 @@ LargeChange::~LargeChange()
     // The lines above the change keep their wrap until the widget redoes it: the same first line
     // stays on top.
     m_area.SendScintilla(Sci::SCI_SETWRAPMODE, m_wrap);
+    wrapWholeOnlyIfSmall(m_area);
     m_area.SendScintilla(Sci::SCI_SETFIRSTVISIBLELINE,
                          static_cast<unsigned long>(m_area.SendScintilla(Sci::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(m_topLine))));
     scrollCaretAfterPaint(m_area);

@@ -36,6 +36,15 @@ void keepLayoutsOnScreenOnly(QsciScintillaBase &area);
 constexpr int kBackgroundWrapMs = 400;
 void keepBackgroundWrapShort(QsciScintillaBase &area);
 
+// After a text went in with wrapping off and wrapping is back on. A text of up to
+// kBackgroundWrapBytes is then wrapped whole in the background, once the widget has painted (its
+// first idle step is its longest, 70-125 ms for 50 MB, and would come before the first paint). A
+// larger one is wrapped only where it is shown: a wrapped start beside an unwrapped rest puts the
+// scroll bar off by the start's extra rows (10 % in the middle of 2 MB after a 400 ms run), where
+// a few wrapped screens leave it within a fraction of a percent.
+constexpr qsizetype kBackgroundWrapBytes = 256 * 1024;
+void wrapWholeOnlyIfSmall(QsciScintillaBase &area);
+
 // Whether replacing the selection, or the bytes from start to end, with a text leaves every line
 // short enough to lay out. Only the lines around the range are read.
 bool fitsInPlaceOfSelection(const QsciScintillaBase &area, std::string_view bytes);

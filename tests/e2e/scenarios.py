@@ -676,3 +676,64 @@ def long_line(s):
     check(letters_text.characterCount == len(utf8), f"{letters_text.characterCount} characters, not {len(utf8)}")
     check(letters_text.getText(0, -1) == utf8, "the UTF-8 line read back whole, every break left out")
     check(letters_text.getText(len(utf8) - 1000, len(utf8)) == utf8[-1000:], "the last thousand characters")
+
+
+def drag_onto(s, caption, offset, text):
+    """Drags text from another program onto the point just before the character at offset;
+    returns what the drag source told of the drag."""
+    x, y, _, height = s.text_area(caption).queryText().getCharacterExtents(offset, s.atspi.DESKTOP_COORDS)
+    done = subprocess.run([os.environ["ZELVET_DRAG_SOURCE"], str(x + 1), str(y + height // 2), text.encode()],
+                          env=s.env, capture_output=True, text=True, timeout=30)
+    check(done.returncode == 0, f"the drag ended with status {done.returncode}: {done.stdout}{done.stderr}")
+    return done.stdout.splitlines()
+
+
+DRAGGED = "\u00fc\u20ac caf\u00e9"
+
+
+def drag_into(s, original, before, after, saved):
+    """Non-ASCII text dragged from another program onto a point of a document goes in there as
+    Edit > Paste puts it; the document is then changed: closing asks, Cancel writes nothing,
+    Save writes the bytes and closing then asks nothing."""
+    path = f"{s.files}/dropped.txt"
+    with open(path, "wb") as f:
+        f.write(original)
+    s.start(path)
+    caption = path.upper()
+    wait_until(lambda: s.text_of(caption) == before, what="the file's letters")
+
+    told = drag_onto(s, caption, len("caf\u00e9 "), DRAGGED)  # onto the opening quote
+    check(told[0].startswith("target ") and "status accepted" in told and told[-1] == "finished",
+          f"the drag: {told}")
+    check(any(line.startswith("request ") for line in told), f"the drop asked for no data: {told}")
+    wait_until(lambda: s.text_of(caption) == after, what=f"the dropped text (have {s.text_of(caption)!r})")
+
+    s.choose("File", "c")
+    box, text = s.message_box()
+    check(text == f"The text in [{caption}] has changed.\nDo you want to save the changes?", f"prompt: {text!r}")
+    s.keys("Escape")
+    wait_until(lambda: not s.find_all(s.app, "alert"), what="the prompt to close")
+    expect_captions(s, [caption])
+    check(read_bytes(path) == original, "Cancel wrote the file")
+
+    s.choose("File", "s")
+    wait_until(lambda: read_bytes(path) == saved, what=f"the saved bytes {saved!r} (have {read_bytes(path)!r})")
+    s.choose("File", "c")
+    expect_menus(s, ["File"])
+    check(not s.find_all(s.app, "alert"), "closing the saved document asked something")
+
+
+@scenario
+def drag_utf8(s):
+    """A drop into a UTF-8 document: every character as UTF-8."""
+    drag_into(s, "caf\u00e9 \u201cquoted\u201d\r\n".encode(), "caf\u00e9 \u201cquoted\u201d\r\n",
+              "caf\u00e9 \u00fc\u20ac caf\u00e9\u201cquoted\u201d\r\n",
+              "caf\u00e9 \u00fc\u20ac caf\u00e9\u201cquoted\u201d\r\n".encode())
+
+
+@scenario
+def drag_latin1(s):
+    """A drop into an ISO-8859-1 document: each character the encoding holds as its byte, the
+    euro sign, which it does not hold, as "?"."""
+    drag_into(s, b"caf\xe9 \xabquoted\xbb\r\n", "caf\u00e9 \u00abquoted\u00bb\r\n",
+              "caf\u00e9 \u00fc? caf\u00e9\u00abquoted\u00bb\r\n", b"caf\xe9 \xfc? caf\xe9\xabquoted\xbb\r\n")

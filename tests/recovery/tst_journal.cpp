@@ -86,6 +86,11 @@ private slots:
     void removedWhenSavedOrClosed();
     void fileRewrittenBeforeFirstChange_data();
     void fileRewrittenBeforeFirstChange();
+    void changedAfterSave_data();
+    void changedAfterSave();
+    void fileGrewDuringLoad();
+    void flushSendsTextForChangedFile();
+    void fileReportingNoSize();
     void changedBackKeepsJournal();
     void fuzzReplay_data();
     void fuzzReplay();
@@ -94,6 +99,7 @@ private slots:
     void recoversAfterCrash();
     void recoveredTextJournaledAgain();
     void recoveredThenClosedLeavesNothing();
+    void recoveredUnderItsOldName();
     void cutJournalRecoversWholeRecords();
     void namesChangedFiles();
     void runningCopyKeepsItsJournals();
@@ -251,6 +257,89 @@ void JournalTest::fileRewrittenBeforeFirstChange()
     QVERIFY(journal);
     QCOMPARE(journal->text, QByteArray("1abc"));
     QCOMPARE(window->Text1->text(), QByteArray("1abc"));
+}
+
+void JournalTest::changedAfterSave_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("no final break") << QByteArray("abc") << QByteArray("xabc\r\n");
+    QTest::newRow("final CR LF") << QByteArray("abc\r\n") << QByteArray("xabc\r\n");
+    QTest::newRow("final LF") << QByteArray("abc\n") << QByteArray("xabc\n");
+    QTest::newRow("final CR") << QByteArray("abc\r") << QByteArray("xabc\r");
+}
+
+// A saved document's next snapshot comes from the file it was saved to, less only what the save
+// added after the text.
+void JournalTest::changedAfterSave()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QByteArray, saved);
+    const QString file = files->filePath(QStringLiteral("a.txt"));
+    writeBytes(file, onDisk);
+    start({file});
+    frmNotePad *window = editor->window(1);
+    type(window, QStringLiteral("x"));
+    QCOMPARE(files::WriteDocument(window, file), files::WriteResult::Written);
+    QCOMPARE(readBytes(file), saved);
+    window->Text1->setSelStart(window->Text1->length());
+    type(window, QStringLiteral("y"));
+    const QByteArray expected = window->Text1->text();
+    crash();
+    start();
+    QCOMPARE(editor->frame()->documentWindows().size(), 1);
+    QCOMPARE(editor->window(1)->Text1->text(), expected);
+}
+
+// A file written to between its read and the look at its size and time, as a log being written
+// is: its bytes on the disk are no longer the text.
+void JournalTest::fileGrewDuringLoad()
+{
+    const QString file = files->filePath(QStringLiteral("a.log"));
+    writeBytes(file, "line 1\n");
+    start({file});
+    frmNotePad *window = editor->window(1);
+    writeBytes(file, "line 1\nline 2\n");
+    recovery::DocumentLoaded(window);
+    type(window, QStringLiteral("x"));
+    QCOMPARE(window->Text1->text(), QByteArray("xline 1\n"));
+    crash();
+    start();
+    QCOMPARE(editor->window(1)->Text1->text(), QByteArray("xline 1\n"));
+    QCOMPARE(editor->platform.messages.size(), 1);
+    QVERIFY2(editor->platform.messages.at(0).text.endsWith(QStringLiteral("saving replaces them:\n") + file),
+             qPrintable(editor->platform.messages.at(0).text));
+}
+
+// An end signal or a logout flushes without the event loop running again: a first snapshot that
+// found its file changed must still be on the disk when the flush returns.
+void JournalTest::flushSendsTextForChangedFile()
+{
+    const QString file = files->filePath(QStringLiteral("a.txt"));
+    writeBytes(file, "abc");
+    start({file});
+    frmNotePad *window = editor->window(1);
+    writeBytes(file, "something else");
+    type(window, QStringLiteral("1"));
+    QVERIFY(recovery::FlushJournals(kFlushMs));
+    const std::optional<recovery::ReadJournal> journal = readJournalFile(recovery::journalPath(window));
+    QVERIFY(journal);
+    QCOMPARE(journal->text, QByteArray("1abc"));
+}
+
+// Files under /proc and /sys report no size: their bytes are known only from the read.
+void JournalTest::fileReportingNoSize()
+{
+    const QString file = QStringLiteral("/proc/version");
+    const QByteArray bytes = readBytes(file);
+    QVERIFY(!bytes.isEmpty() && QFileInfo(file).size() == 0);
+    start({file});
+    frmNotePad *window = editor->window(1);
+    QCOMPARE(window->Text1->text(), bytes);
+    type(window, QStringLiteral("x"));
+    crash();
+    start();
+    QCOMPARE(editor->window(1)->Text1->text(), "x" + bytes);
 }
 
 void JournalTest::changedBackKeepsJournal()
@@ -493,6 +582,39 @@ void JournalTest::recoveredThenClosedLeavesNothing()
     frmNotePad *window = editor->window(1);
     QCOMPARE(window->Text1->text(), QByteArray("not wanted"));
     // At once, before its new journal is on the disk: the old one goes as well.
+    editor->platform.messageAnswers.enqueue(platform::kResultNo);
+    window->close();
+    QVERIFY(recovery::FlushJournals(kFlushMs));
+    QCOMPARE(journalFiles(folder()), QStringList());
+}
+
+// A copy that gets the dead one's process number (as in a sandbox, or after a reboot) names the
+// recovered document's journal as the old one was named.
+void JournalTest::recoveredUnderItsOldName()
+{
+    start();
+    type(editor->window(1), QStringLiteral("twice over"));
+    crash();
+    QStringList names = journalFiles(folder());
+    QCOMPARE(names.size(), 1);
+    // madeNs-pid-sequence.journal: the sequence this process gives next.
+    QStringList fields = names.at(0).chopped(int(qstrlen(".journal"))).split(QLatin1Char('-'));
+    QCOMPARE(fields.size(), 3);
+    fields[2] = QString::number(fields.at(2).toInt() + 1);
+    const QString reused = fields.join(QLatin1Char('-')) + QStringLiteral(".journal");
+    QVERIFY(QFile::rename(folder() + QLatin1Char('/') + names.at(0), folder() + QLatin1Char('/') + reused));
+
+    start();
+    frmNotePad *window = editor->window(1);
+    QCOMPARE(window->Text1->text(), QByteArray("twice over"));
+    QVERIFY(recovery::FlushJournals(kFlushMs));
+    QCOMPARE(recovery::journalPath(window), folder() + QLatin1Char('/') + reused);
+    type(window, QStringLiteral("!"));
+    crash();
+    start();
+    window = editor->window(1);
+    QCOMPARE(window->Text1->text(), QByteArray("!twice over"));
+    // Closed before its new journal is on the disk, the old one under that name goes too.
     editor->platform.messageAnswers.enqueue(platform::kResultNo);
     window->close();
     QVERIFY(recovery::FlushJournals(kFlushMs));

@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QtTest>
 
 #include <memory>
@@ -54,6 +55,28 @@ inline void triggerMenuItem(TextArea &text, const QString &caption)
 }
 
 constexpr qsizetype kLimit = textlayout::kLongestLine;
+
+// Lines of 150 bytes.
+inline QByteArray wrappingLines(int count)
+{
+    return (QByteArray("wrapped words ").repeated(10) + QByteArray("to fill\r\n")).repeated(count);
+}
+
+// Shown at a width where each line of wrappingLines is two or more rows.
+inline bool shownForWrapping(TextArea &text)
+{
+    text.resize(300, 200);
+    text.show();
+    return QTest::qWaitForWindowExposed(&text);
+}
+
+// The widget's idle work: the one timer of its inner object, or null.
+inline QTimer *idleTimer(const TextArea &text)
+{
+    const auto *inner = reinterpret_cast<QObject *>(text.SendScintilla(QsciScintillaBase::SCI_GETDIRECTPOINTER));
+    const QList<QTimer *> timers = inner->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
+    return timers.size() == 1 ? timers[0] : nullptr;
+}
 
 // Many short lines, then long ones that wrap, so that a move to the end lands among lines the
 // widget has not wrapped yet.

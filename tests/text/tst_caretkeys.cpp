@@ -9,6 +9,8 @@ class TestCaretKeys : public QObject
 private slots:
     void backgroundWrapStops_data();
     void backgroundWrapStops();
+    void scrollBarWhileNotWrapped_data();
+    void scrollBarWhileNotWrapped();
     void documentEndMoves_data();
     void documentEndMoves();
     void caretKeysMatchTheWidget_data();
@@ -234,15 +236,15 @@ void TestCaretKeys::backgroundWrapStops()
     QFETCH(int, lines);
     QFETCH(bool, wrappedWhole);
     TextArea text;
-    text.resize(300, 200);
-    text.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&text));
-    text.setText(QByteArray(QByteArray("wrapped words ").repeated(10) + QByteArray("to fill\r\n")).repeated(lines));
-    // The widget's idle work is the one timer of its inner object.
-    const auto *inner = reinterpret_cast<QObject *>(text.SendScintilla(QsciScintillaBase::SCI_GETDIRECTPOINTER));
-    const QList<QTimer *> timers = inner->findChildren<QTimer *>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(timers.size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!timers[0]->isActive(), 10000);
+    QVERIFY(shownForWrapping(text));
+    QSignalSpy painted(&text, &QsciScintillaBase::SCN_PAINTED);
+    text.setText(wrappingLines(lines));
+    // The background wrap waits for the first paint.
+    const QTimer *idle = idleTimer(text);
+    QVERIFY(idle);
+    QVERIFY(!idle->isActive());
+    QTRY_VERIFY(!painted.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!idle->isActive(), 10000);
     const auto rows = [&text](unsigned long line) {
         return text.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line + 1)
                - text.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line);
@@ -253,6 +255,52 @@ void TestCaretKeys::backgroundWrapStops()
     // What comes on screen is still wrapped as it is painted.
     QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
     QTRY_VERIFY(rows(lines - 1) > 1);
+}
+
+// Rows: where the caret is put in a text too large to be wrapped whole in the background, as a
+// share of its length.
+void TestCaretKeys::scrollBarWhileNotWrapped_data()
+{
+    QTest::addColumn<double>("place");
+    QTest::newRow("the middle") << 0.5;
+    QTest::newRow("a fifth in") << 0.2;
+    QTest::newRow("near the end") << 0.95;
+    QTest::newRow("the end") << 1.0;
+}
+
+// The scroll bar's place, its value over its maximum, within 2 % of where it stands once every
+// line is wrapped.
+void TestCaretKeys::scrollBarWhileNotWrapped()
+{
+    QFETCH(double, place);
+    TextArea text;
+    QVERIFY(shownForWrapping(text));
+    QSignalSpy painted(&text, &QsciScintillaBase::SCN_PAINTED);
+    const int lines = 1000000 / 150;
+    text.setText(wrappingLines(lines));
+    QTRY_VERIFY(!painted.isEmpty());
+    const QTimer *idle = idleTimer(text);
+    QVERIFY(idle);
+    QTRY_VERIFY_WITH_TIMEOUT(!idle->isActive(), 10000);
+
+    painted.clear();
+    // As a Find puts its match.
+    text.setSelStart(int(place * text.length()));
+    text.setSelLength(1);
+    QTRY_VERIFY(!painted.isEmpty());
+    const QScrollBar *bar = text.verticalScrollBar();
+    const double shown = double(bar->value()) / bar->maximum();
+    const long top = text.SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
+                                        text.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
+
+    // The widget's own command wraps every line up to the caret.
+    text.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    QCoreApplication::sendPostedEvents();
+    const long rows = text.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(lines - 1));
+    QVERIFY(rows > 2 * lines);
+    const double wrapped = double(text.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(top)))
+                           / bar->maximum();
+    QVERIFY2(qAbs(shown - wrapped) <= 0.02, qPrintable(QStringLiteral("shown at %1, wrapped at %2").arg(shown).arg(wrapped)));
 }
 
 // Rows: a text, then line numbers with the character position each starts at.

@@ -12,6 +12,8 @@ private slots:
     void loadedTextHasRoomForTyping();
     void longestLine_data();
     void longestLine();
+    void lineLengthCheck_data();
+    void lineLengthCheck();
     void pasteThatMakesALineTooLong_data();
     void pasteThatMakesALineTooLong();
     void editThatMakesALineTooLong_data();
@@ -44,6 +46,41 @@ void TestTextLimits::longestLine()
     QFETCH(QByteArray, text);
     QFETCH(int, longest);
     QCOMPARE(textlayout::longestLine({text.constData(), size_t(text.size())}), qsizetype(longest));
+}
+
+// Rows: the pieces a file is read in, and the first one at which it must be refused (-1: none).
+void TestTextLimits::lineLengthCheck_data()
+{
+    constexpr int limit = int(textlayout::kLongestLine);
+    const QByteArray a(1, 'a');
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<int>("refusedAt");
+    QTest::newRow("short lines") << QList<QByteArray>{QByteArray("short line\r\n").repeated(100000)} << -1;
+    QTest::newRow("a line at the limit") << QList<QByteArray>{a.repeated(limit) + "\n"} << -1;
+    QTest::newRow("one byte over") << QList<QByteArray>{a.repeated(limit + 1)} << 0;
+    QTest::newRow("over in the middle") << QList<QByteArray>{"ab\r\n" + a.repeated(limit + 1) + "\r\nab"} << 0;
+    QTest::newRow("at the limit across pieces") << QList<QByteArray>{a.repeated(1000), a.repeated(limit - 1000) + "\r\nxyz"} << -1;
+    QTest::newRow("over across pieces") << QList<QByteArray>{a.repeated(1000), a.repeated(limit - 999)} << 1;
+    QTest::newRow("the last line goes on") << QList<QByteArray>{"ab\n" + a.repeated(limit - 5), a.repeated(5) + "\n", a} << -1;
+    QTest::newRow("the last line goes over") << QList<QByteArray>{"ab\n" + a.repeated(limit - 5), a.repeated(6)} << 1;
+    QTest::newRow("the limit at a piece's end") << QList<QByteArray>{a.repeated(limit), "\n" + a.repeated(limit)} << -1;
+    QTest::newRow("CR alone ends a line") << QList<QByteArray>{QByteArray(100, 'x').append('\r').repeated(5000)} << -1;
+    QTest::newRow("lines just over half the limit")
+        << QList<QByteArray>{a.repeated(limit / 2 + 1).append('\n').repeated(6)} << -1;
+    QTest::newRow("empty pieces") << QList<QByteArray>{QByteArray(), a.repeated(limit), QByteArray(), a} << 3;
+}
+
+void TestTextLimits::lineLengthCheck()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(int, refusedAt);
+    textlayout::LineLengthCheck check;
+    int refused = -1;
+    for (int i = 0; i < pieces.size() && refused < 0; ++i) {
+        if (!check.add({pieces[i].constData(), size_t(pieces[i].size())}))
+            refused = i;
+    }
+    QCOMPARE(refused, refusedAt);
 }
 
 // Rows: the text, the selection replaced, what goes in, and whether it must be refused because a
