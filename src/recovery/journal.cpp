@@ -503,6 +503,8 @@ QByteArray textOf(TextArea &area)
     const long gap = area.gapPosition();
     QByteArray text(qsizetype(length), Qt::Uninitialized);
     for (const auto &[from, count] : {std::pair{0L, gap}, std::pair{gap, length - gap}}) {
+        if (count == 0)
+            continue;
         const std::string_view part = area.bytesAt(from, count);
         std::memcpy(text.data() + from, part.data(), part.size());
     }
