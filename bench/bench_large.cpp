@@ -24,8 +24,8 @@
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
-#include "workspace/textlayout.h"
+#include "text/textarea.h"
+#include "text/textlayout.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <Qsci/qsciscintillabase.h>

@@ -69,12 +69,15 @@ void OpenPendingLaunches()
     opening() = false;
 }
 
-// Our own launches send only absolute paths, resolved where they started; anything else (an
-// option, a relative name) did not come from one and is refused whole.
+// Our own launches send only absolute paths, resolved where they started, each perhaps after a
+// "+LINE"; anything else (an option, a relative name) did not come from one and is refused whole.
 bool AcceptLaunch(const QStringList &arguments, const QString &token)
 {
-    for (const QString &argument : arguments) {
-        if (!argument.startsWith(QLatin1Char('/')))
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const bool path = arguments[i].startsWith(QLatin1Char('/'));
+        const bool lineOfNext = LineMarker(arguments[i]) && i + 1 < arguments.size()
+                                && arguments[i + 1].startsWith(QLatin1Char('/'));
+        if (!path && !lineOfNext)
             return false;
     }
     pendingLaunches().append({arguments, token});
@@ -138,7 +141,8 @@ bool HandedOver(const CommandLine &command)
         break;
     }
     // Resolved here: the running copy was started in another folder.
-    return platform::HandToSessionOwner(name, AbsolutePaths(command.files), activationToken(), kHandOverTimeout);
+    return platform::HandToSessionOwner(name, ResolvedFiles(command.files, command.lines), activationToken(),
+                                       kHandOverTimeout);
 }
 
 } // namespace instance

@@ -89,6 +89,6 @@ int main(int argc, char *argv[])
     recovery::EndOnSignals();
     recovery::FollowSessionManager();
     frmMDI frame;
-    StartUp(frame, command.files, undecodable);
+    StartUp(frame, command.files, undecodable, command.lines);
     return QApplication::exec();
 }

@@ -10,6 +10,7 @@
 #include "recovery/recovery.h"
 #include "search/findcommands.h"
 #include "search/search.h"
+#include "text/textarea.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
@@ -18,8 +19,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 void ConnectFrame(frmMDI &frame)
 {
@@ -60,6 +64,49 @@ void ConnectDocument(frmNotePad *window)
     QObject::connect(window->mnuHelpItem[0], &QAction::triggered, window, [] { aids::ShowAbout(); });
 }
 
+namespace {
+
+// Lines count from 1; the text area clamps one past the end to the last.
+int lineNumber(const QString &digits)
+{
+    bool fits = false;
+    const qulonglong number = digits.toULongLong(&fits);
+    if (!fits || number > qulonglong(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return std::max(1, int(number));
+}
+
+// The names and their lines out of the positional arguments. A name that exists is never read
+// as a line, nor is anything after "--", which the parser hands on as the last positionals.
+void readFiles(const QStringList &arguments, const QStringList &positional, CommandLine &command)
+{
+    static const QRegularExpression nameAndLine(QStringLiteral("^(.+):([0-9]+)$"));
+    const qsizetype dashes = arguments.indexOf(QStringLiteral("--"), 1);
+    const qsizetype literal = dashes < 0 ? 0 : arguments.size() - dashes - 1;
+    const qsizetype read = positional.size() - literal;
+    int pending = 0;
+    for (qsizetype i = 0; i < positional.size(); ++i) {
+        const QString &argument = positional[i];
+        const bool readable = i < read && !QFileInfo::exists(argument);
+        if (const std::optional<int> line = readable ? LineMarker(argument) : std::nullopt;
+            line && i + 1 < positional.size()) {
+            pending = *line;
+            continue;
+        }
+        const QRegularExpressionMatch match = readable ? nameAndLine.match(argument) : QRegularExpressionMatch();
+        if (match.hasMatch()) {
+            command.files.append(match.captured(1));
+            command.lines.append(lineNumber(match.captured(2)));
+        } else {
+            command.files.append(argument);
+            command.lines.append(pending);
+        }
+        pending = 0;
+    }
+}
+
+} // namespace
+
 CommandLine ParseCommandLine(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -70,7 +117,9 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         QStringLiteral("new-instance"),
         QStringLiteral("Start a copy of its own instead of handing the files to the one already running."));
     parser.addOption(newInstance);
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files to open, each in its own window."),
+    parser.addPositionalArgument(QStringLiteral("files"),
+                                 QStringLiteral("Files to open, each in its own window; +LINE FILE or FILE:LINE opens it "
+                                                "with the caret on that line."),
                                  QStringLiteral("[FILE...]"));
 
     CommandLine command;
@@ -87,10 +136,31 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         command.exitStatus = 0;
         command.standardOutput = platform::appTitle() + QLatin1Char('\n');
     } else {
-        command.files = parser.positionalArguments();
+        readFiles(arguments, parser.positionalArguments(), command);
         command.newInstance = parser.isSet(newInstance);
     }
     return command;
+}
+
+std::optional<int> LineMarker(const QString &argument)
+{
+    static const QRegularExpression marker(QStringLiteral("^\\+([0-9]+)$"));
+    const QRegularExpressionMatch match = marker.match(argument);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return lineNumber(match.captured(1));
+}
+
+QStringList ResolvedFiles(const QStringList &files, const QList<int> &lines)
+{
+    QStringList resolved;
+    const QStringList paths = AbsolutePaths(files);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (i < lines.size() && lines[i] > 0)
+            resolved.append(QLatin1Char('+') + QString::number(lines[i]));
+        resolved.append(paths[i]);
+    }
+    return resolved;
 }
 
 QStringList AbsolutePaths(const QStringList &names)
@@ -101,12 +171,18 @@ QStringList AbsolutePaths(const QStringList &names)
     return paths;
 }
 
-void OpenNamedFiles(const QStringList &paths, const QStringList &undecodable)
+void OpenNamedFiles(const QStringList &resolved, const QStringList &undecodable)
 {
     frmMDI *frame = workspace::frame();
     if (!frame)
         return;
-    for (const QString &path : paths) {
+    int line = 0;
+    for (const QString &path : resolved) {
+        if (const std::optional<int> marker = LineMarker(path)) {
+            line = *marker;
+            continue;
+        }
+        const int asked = std::exchange(line, 0);
         // The file layer names files by their text: such a name can only reach another file.
         if (std::any_of(undecodable.begin(), undecodable.end(), [&path](const QString &name) {
                 return QFileInfo(name).absoluteFilePath() == path;
@@ -115,15 +191,16 @@ void OpenNamedFiles(const QStringList &paths, const QStringList &undecodable)
                                  platform::kOkOnly);
             continue;
         }
-        // LoadDocument tells its caller nothing; a file opened when a window came with it.
-        const qsizetype before = frame->documentWindows().size();
-        files::LoadDocument(path);
-        if (frame->documentWindows().size() > before)
-            recent::RememberRecentFile(path);
+        const Outcome<frmNotePad *> opened = files::LoadDocument(path);
+        if (!opened)
+            continue;
+        if (asked > 0)
+            opened.value()->Text1->goToLine(asked - 1);
+        recent::RememberRecentFile(path);
     }
 }
 
-void StartUp(frmMDI &frame, const QStringList &files, const QStringList &undecodable)
+void StartUp(frmMDI &frame, const QStringList &files, const QStringList &undecodable, const QList<int> &lines)
 {
     ::files::ignoreFileSizeSignal();
     // Left by a copy that was killed while it wrote the store; a running copy's are locked.
@@ -131,7 +208,7 @@ void StartUp(frmMDI &frame, const QStringList &files, const QStringList &undecod
     ConnectFrame(frame);
     frame.show();
     // Names from the command line are relative to the folder the program was started in.
-    const QStringList paths = AbsolutePaths(files);
+    const QStringList paths = ResolvedFiles(files, lines);
     workspace::CreateDocTable();
     bool opened = false;
     if (!paths.isEmpty()) {

@@ -4,7 +4,7 @@
 #include "platform/platform.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
+#include "text/textarea.h"
 
 // Both commands move characters in the document's encoding, the bytes as they are; QScintilla's
 // own copy and paste would convert line ends and drop NUL.

@@ -2,8 +2,9 @@
 #include "aids/aids.h"
 
 #include "platform/platform.h"
+#include "workspace/menutext.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
+#include "text/textarea.h"
 
 #include <QAction>
 #include <QApplication>

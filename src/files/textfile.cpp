@@ -7,8 +7,8 @@
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
-#include "workspace/textlayout.h"
+#include "text/textarea.h"
+#include "text/textlayout.h"
 
 #include <QFile>
 
@@ -176,9 +176,11 @@ bool breaksFit(size_t size)
     return size + size / size_t(DisplayBreaks::kRun - 3) + 1 <= size_t(kTextCapacity);
 }
 
-void cannotOpen(const QString &path)
+Outcome<frmNotePad *> cannotOpen(const QString &path)
 {
-    platform::MessageBox(QStringLiteral("Can't open file: ") + path, platform::kOkOnly);
+    const QString message = QStringLiteral("Can't open file: ") + path;
+    platform::MessageBox(message, platform::kOkOnly);
+    return Outcome<frmNotePad *>::failed(message);
 }
 
 void shownReadOnly(const QString &path)
@@ -190,28 +192,26 @@ void shownReadOnly(const QString &path)
 
 } // namespace
 
-void LoadDocument(const QString &path)
+Outcome<frmNotePad *> LoadDocument(const QString &path)
 {
     ReadFile file(path);
-    if (!file.isOpen()) {
-        cannotOpen(path);
-        return;
-    }
+    if (!file.isOpen())
+        return cannotOpen(path);
 
     // A read that fails after the open counts as a failed open: an empty window captioned with
     // the path would let one Save replace the file with nothing.
-    bool failed = false;
+    frmNotePad *window = nullptr;
     bool longLined = false;
+    bool noSlot = false;
     {
         platform::WaitCursor wait;
         std::optional<ReadBuffer> bytes = file.readAll(&longLined);
         if (bytes && longLined && !breaksFit(bytes->size()))
             bytes.reset();
         const qint16 n = bytes ? workspace::AcquireDocSlot() : qint16(0);
-        if (!bytes) {
-            failed = true;
-        } else if (n != 0) {
-            frmNotePad *window = workspace::frame()->createDocumentWindow(n, path.toUpper());
+        noSlot = bytes && n == 0;
+        if (n != 0) {
+            window = workspace::frame()->createDocumentWindow(n, path.toUpper());
             window->setFilePath(path);
             window->setFileIdentity(file.identity());
             if (longLined)
@@ -219,11 +219,10 @@ void LoadDocument(const QString &path)
             else
                 window->Text1->setText(bytes->bytes());
             bytes.reset();
-            const long status = window->Text1->SendScintilla(QsciScintillaBase::SCI_GETSTATUS);
-            if (status != QsciScintillaBase::SC_STATUS_OK && status < QsciScintillaBase::SC_STATUS_WARN_START) {
+            if (window->Text1->ranOutOfMemory()) {
                 // The text area ran out of memory on the way in.
                 window->closeApproved();
-                failed = true;
+                window = nullptr;
             } else {
                 workspace::docStates(n).modified = 0;
                 recovery::DocumentLoaded(window);
@@ -231,10 +230,13 @@ void LoadDocument(const QString &path)
             }
         }
     }
-    if (failed)
-        cannotOpen(path);
-    else if (longLined)
+    if (noSlot)
+        return Outcome<frmNotePad *>::failed(workspace::kTooManyDocuments);
+    if (!window)
+        return cannotOpen(path);
+    if (longLined)
         shownReadOnly(path);
+    return Outcome<frmNotePad *>::made(window);
 }
 
 std::string_view FinalLineBreak(std::string_view text)

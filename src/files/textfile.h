@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "outcome.h"
+
 #include <QString>
 
 #include <string_view>
@@ -9,9 +11,9 @@ class frmNotePad;
 
 namespace files {
 
-// Reads a whole file into a new document window captioned with the path in upper case.
-// A failure is told to the user; callers learn nothing.
-void LoadDocument(const QString &path);
+// Reads a whole file into a new document window captioned with the path in upper case, and
+// gives that window; a failure is told to the user, and its message given.
+Outcome<frmNotePad *> LoadDocument(const QString &path);
 
 enum class WriteResult { Written, Failed };
 

@@ -6,7 +6,7 @@
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
+#include "text/textarea.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -499,15 +499,14 @@ struct Retired
 // one piece first would move half of a large document there and back again.
 QByteArray textOf(TextArea &area)
 {
-    const auto length = size_t(area.SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
-    const auto gap = size_t(std::clamp(area.SendScintilla(QsciScintillaBase::SCI_GETGAPPOSITION), 0L, long(length)));
+    const long length = area.byteLength();
+    const long gap = area.gapPosition();
     QByteArray text(qsizetype(length), Qt::Uninitialized);
-    for (const auto &[from, count] : {std::pair{size_t(0), gap}, std::pair{gap, length - gap}}) {
+    for (const auto &[from, count] : {std::pair{0L, gap}, std::pair{gap, length - gap}}) {
         if (count == 0)
             continue;
-        const auto *part = reinterpret_cast<const char *>(
-            area.SendScintilla(QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), long(count)));
-        std::memcpy(text.data() + from, part, count);
+        const std::string_view part = area.bytesAt(from, count);
+        std::memcpy(text.data() + from, part.data(), part.size());
     }
     return text;
 }
@@ -531,7 +530,7 @@ void writeWhole(frmNotePad *window, Watched &watched, const Retired &retired = {
     snapshot.suffix = watched.suffix;
     watched.identityIsText = false;
     watched.logBytes = 0;
-    watched.snapshotBytes = qint64(area->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+    watched.snapshotBytes = qint64(area->byteLength());
 
     const std::lock_guard lock(w.mutex);
     if (w.folder.empty())
@@ -578,15 +577,14 @@ void takeInsert(frmNotePad *window, Watched &watched)
     if (!watched.journal)
         return;
     TextArea *area = window->Text1;
-    if (area->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) != insert.textBefore + insert.length) {
+    if (area->byteLength() != insert.textBefore + insert.length) {
         // Not the insertion that was announced: the text as it is now is the record.
         writeWhole(window, watched);
         return;
     }
-    const auto *bytes = reinterpret_cast<const char *>(area->SendScintilla(
-        QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(insert.at), insert.length));
+    const std::string_view bytes = area->bytesAt(insert.at, insert.length);
     appendRecord(watched, [&](std::string &pending) {
-        appendInsert(pending, insert.at, std::string_view(bytes, size_t(insert.length)));
+        appendInsert(pending, insert.at, bytes);
     });
 }
 
@@ -620,7 +618,7 @@ void followChange(frmNotePad *window, int position, int type, int length)
         appendRecord(watched, [&](std::string &pending) { appendDelete(pending, position, length); });
         return;
     }
-    watched.insert = Watched::PendingInsert{position, length, long(window->Text1->SendScintilla(QsciScintillaBase::SCI_GETLENGTH))};
+    watched.insert = Watched::PendingInsert{position, length, window->Text1->byteLength()};
     if (!watched.takeQueued) {
         watched.takeQueued = true;
         QMetaObject::invokeMethod(

@@ -5,7 +5,7 @@
 #include "search/finddialog.h"
 #include "search/search.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
+#include "text/textarea.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

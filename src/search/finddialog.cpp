@@ -2,7 +2,7 @@
 #include "search/finddialog.h"
 
 #include "search/search.h"
-#include "workspace/notepad.h"
+#include "workspace/menutext.h"
 #include "workspace/twips.h"
 #include "workspace/icons.h"
 

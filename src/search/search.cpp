@@ -5,7 +5,7 @@
 #include "search/textsearch.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
+#include "text/textarea.h"
 
 #include <QPointer>
 

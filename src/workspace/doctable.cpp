@@ -87,8 +87,7 @@ qint16 AcquireDocSlot()
     }
     t.firstUnseen = count + 1;
     if (count >= size_t(kMaxSlots)) {
-        platform::MessageBox(QStringLiteral("Too many documents are open. Close one and try again."),
-                             platform::kExclamation);
+        platform::MessageBox(kTooManyDocuments, platform::kExclamation);
         return 0;
     }
     resize(int(count) + 1);

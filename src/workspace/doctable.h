@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 class frmNotePad;
@@ -27,8 +28,9 @@ DocState &docStates(int slot);
 void setDocWindow(int slot, frmNotePad *window);
 
 // A slot ready for a new document: the lowest closed one, or a new one. Returns 0 and says so
-// when every one of the 32767 slot numbers is taken.
+// when every one of the 32767 slot numbers is taken, with this message.
 qint16 AcquireDocSlot();
+inline const QString kTooManyDocuments = QStringLiteral("Too many documents are open. Close one and try again.");
 
 // -1 while any slot is open, else 0.
 qint16 HasOpenDocuments();

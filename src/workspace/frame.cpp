@@ -2,8 +2,9 @@
 #include "workspace/frame.h"
 
 #include "workspace/doctable.h"
+#include "workspace/menutext.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
+#include "text/textarea.h"
 #include "workspace/twips.h"
 #include "workspace/icons.h"
 
@@ -161,8 +162,39 @@ frmNotePad *frmMDI::createDocumentWindow(qint16 slot, const QString &caption)
     const QSize size = window->designSize();
     window->setGeometry(QRect(nextPlacement(size), size));
     window->setCaption(caption);
+    connect(window, &frmNotePad::activationRequested, this, [this, window] { activateDocument(window); });
+    connect(window->mnuFile, &QMenu::aboutToShow, this, [this, window] { fillWindowList(window); });
     emit documentCreated(window);
+    // After what documentCreated connected: the frame hears of a close last.
+    connect(window, &frmNotePad::documentClosed, this, [this, window] { documentClosed(window); });
     return window;
+}
+
+void frmMDI::fillWindowList(frmNotePad *owner)
+{
+    // Rebuilt at every opening of a document's File menu, so it always shows the current captions.
+    for (QAction *item : owner->mnuFile->actions()) {
+        if (item->objectName().startsWith(QLatin1String("mnuWindowList")))
+            delete item;
+    }
+    const QList<frmNotePad *> windows = documentWindows();
+    if (windows.isEmpty())
+        return;
+    QAction *separator = owner->mnuFile->addSeparator();
+    separator->setObjectName(QStringLiteral("mnuWindowListSep"));
+    frmNotePad *active = workspace::ActiveDocument();
+    int number = 1;
+    for (frmNotePad *window : windows) {
+        QString text = menuText(window->caption());
+        if (number <= 9)
+            text = QStringLiteral("&%1 %2").arg(number).arg(text);
+        QAction *entry = owner->mnuFile->addAction(text);
+        entry->setObjectName(QStringLiteral("mnuWindowList(%1)").arg(number - 1));
+        entry->setCheckable(true);
+        entry->setChecked(window == active);
+        connect(entry, &QAction::triggered, window, [this, window] { activateDocument(window); });
+        ++number;
+    }
 }
 
 QPoint frmMDI::nextPlacement(const QSize &size)

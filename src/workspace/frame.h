@@ -41,7 +41,7 @@ public:
     // Ends the program at once: no prompt, every top-level window goes.
     void exitNow();
 
-    // Called by a document window once it has closed.
+    // What the frame does once a document window has closed.
     void documentClosed(frmNotePad *window);
 
     platform::CommonDialog CMDialog1;
@@ -72,6 +72,8 @@ protected:
 private:
     void buildMenu();
     void updateMenuBar();
+    // The list of document windows at the end of a document's File menu.
+    void fillWindowList(frmNotePad *owner);
     QPoint nextPlacement(const QSize &size);
 
     QMdiArea *m_workspace = nullptr;

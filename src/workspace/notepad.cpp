@@ -2,8 +2,8 @@
 #include "workspace/notepad.h"
 
 #include "workspace/doctable.h"
-#include "workspace/frame.h"
-#include "workspace/textarea.h"
+#include "workspace/menutext.h"
+#include "text/textarea.h"
 #include "workspace/twips.h"
 #include "workspace/icons.h"
 
@@ -95,17 +95,6 @@ QAccessibleInterface *documentWindowAccessible(const QString &className, QObject
 
 } // namespace
 
-QString itemName(const char *array, int index)
-{
-    return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(index);
-}
-
-QString menuText(const QString &caption)
-{
-    QString text = caption;
-    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-
 frmNotePad::frmNotePad(QWidget *viewport)
     : QMdiSubWindow(viewport)
 {
@@ -171,7 +160,6 @@ void frmNotePad::buildMenus()
         mnuRecentFile[k]->setVisible(false);
         connect(mnuRecentFile[k], &QAction::triggered, this, [this, k] { emit recentFileClicked(k); });
     }
-    connect(mnuFile, &QMenu::aboutToShow, this, &frmNotePad::fillWindowList);
     connect(mnuFClose, &QAction::triggered, this, &frmNotePad::close);
 
     mnuEdit = addMenu(this, m_menus, QStringLiteral("mnuEdit"), tr("&Edit"));
@@ -197,40 +185,10 @@ void frmNotePad::buildMenus()
     mnuHelpItem[0] = addItem(mnuHelp, itemName("mnuHelpItem", 0), tr("&About"));
 }
 
-void frmNotePad::fillWindowList()
-{
-    // Rebuilt at every opening, so it always shows the current captions.
-    qDeleteAll(m_windowList);
-    m_windowList.clear();
-    frmMDI *frame = workspace::frame();
-    if (!frame)
-        return;
-    const QList<frmNotePad *> windows = frame->documentWindows();
-    if (windows.isEmpty())
-        return;
-    QAction *separator = mnuFile->addSeparator();
-    separator->setObjectName(QStringLiteral("mnuWindowListSep"));
-    m_windowList.append(separator);
-    frmNotePad *active = workspace::ActiveDocument();
-    int number = 1;
-    for (frmNotePad *window : windows) {
-        QString text = menuText(window->caption());
-        if (number <= 9)
-            text = QStringLiteral("&%1 %2").arg(number).arg(text);
-        QAction *entry = mnuFile->addAction(text);
-        entry->setObjectName(QStringLiteral("mnuWindowList(%1)").arg(number - 1));
-        entry->setCheckable(true);
-        entry->setChecked(window == active);
-        connect(entry, &QAction::triggered, window, [window] { workspace::frame()->activateDocument(window); });
-        m_windowList.append(entry);
-        ++number;
-    }
-}
-
 void frmNotePad::showDocument()
 {
     show();
-    workspace::frame()->activateDocument(this);
+    emit activationRequested();
 }
 
 void frmNotePad::closeApproved()
@@ -271,6 +229,4 @@ void frmNotePad::closeEvent(QCloseEvent *event)
         workspace::setDocWindow(slot, nullptr);
     }
     emit documentClosed();
-    if (frmMDI *frame = workspace::frame())
-        frame->documentClosed(this);
 }

@@ -91,26 +91,20 @@ signals:
     void textFocused();
     // The window has closed; its slot is already marked closed.
     void documentClosed();
+    // The window was shown and wants to be the active document window.
+    void activationRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildMenus();
-    void fillWindowList();
 
     QString m_slotText;
     QString m_caption;
     QString m_filePath;
     std::optional<workspace::FileIdentity> m_fileIdentity;
     QList<QMenu *> m_menus;
-    QList<QAction *> m_windowList;
     bool m_closeApproved = false;
     bool m_closed = false;
 };
-
-// Design names for array items: "mnuRecentFile(2)".
-QString itemName(const char *array, int index);
-
-// Shows text literally as a menu item's caption: '&' doubled.
-QString menuText(const QString &caption);

@@ -4,7 +4,7 @@
 #include "editorfixture.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
+#include "text/textarea.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -6,8 +6,9 @@
 #include "files/textfile.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
+#include "workspace/menutext.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
+#include "text/textarea.h"
 #include "workspace/twips.h"
 
 #include <QAccessible>

@@ -449,13 +449,21 @@ def hand_over(s):
 
     # Refused whole: an option, a relative name, a good path beside an option.
     extra, = write_files(s, ["extra.txt"])
-    for arguments in (["--new-instance"], ["extra.txt"], [extra, "-platform"]):
+    for arguments in (["--new-instance"], ["extra.txt"], [extra, "-platform"], ["+2"], ["+2", "extra.txt"], ["+x", extra]):
         status, said = call_open(s, names[0], arguments)
         check(status != 0 and "InvalidArgs" in said, f"{arguments}: {status} {said}")
     last, = write_files(s, ["last.txt"])
     status, said = call_open(s, names[0], [last])
     check(status == 0, f"a good call: {said}")
     expect_captions(s, ["Untitled", notes.upper(), plan.upper(), last.upper()])
+
+    # A line asked for travels with its file: the caret at the start of the second line.
+    lines, = write_files(s, ["lines.txt"])
+    with open(lines, "w", newline="") as f:
+        f.write("first\r\nsecond\r\nthird")
+    launched_and_ended(s, "lines.txt:2", cwd=s.files)
+    expect_captions(s, ["Untitled", notes.upper(), plan.upper(), last.upper(), lines.upper()])
+    wait_until(lambda: s.selection_of(lines.upper()) == (7, 0), what="the caret on line 2")
 
     # Without files: the frame comes to the front, over the About box that has the focus.
     s.press("Help", "About")

@@ -11,8 +11,8 @@
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
-#include "workspace/textlayout.h"
+#include "text/textarea.h"
+#include "text/textlayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -334,6 +334,8 @@ void TextFileTest::loadAndWriteBack_data()
     QTest::newRow("every byte value, mixed line ends") << allByteValues() << allByteValues();
     const QByteArray longest = "short\r\n" + QByteArray(textlayout::kLongestLine, '\0') + "\r\nshort";
     QTest::newRow("the longest line that can be laid out") << longest << longest + "\r\n";
+    const QByteArray alone(textlayout::kLongestLine, 'x');
+    QTest::newRow("the longest line alone, with no line end") << alone << alone + "\r\n";
     const QByteArray acrossMiB = lineAcrossFirstMiB(textlayout::kLongestLine);
     QTest::newRow("the longest line, read in two pieces") << acrossMiB << acrossMiB + "\r\n";
 }
@@ -346,11 +348,14 @@ void TextFileTest::loadAndWriteBack()
     const QString path = dir.filePath(QStringLiteral("Mixed Case.txt"));
     writeBytes(path, bytes);
 
-    files::LoadDocument(path);
+    const Outcome<frmNotePad *> opened = files::LoadDocument(path);
 
     QVERIFY(editor->platform.messages.isEmpty());
     frmNotePad *window = editor->window(2);
     QVERIFY(window);
+    QVERIFY(opened.ok());
+    QCOMPARE(opened.value(), window);
+    QVERIFY(opened.message().isEmpty());
     QCOMPARE(editor->active(), window);
     QCOMPARE(window->caption(), path.toUpper());
     QCOMPARE(window->filePath(), path);
@@ -472,10 +477,12 @@ void TextFileTest::loadRefused()
         break;
     }
 
-    files::LoadDocument(path);
+    const Outcome<frmNotePad *> opened = files::LoadDocument(path);
 
+    QVERIFY(!opened.ok());
     QCOMPARE(editor->platform.messages.size(), 1);
     QCOMPARE(editor->platform.messages.constFirst().text, QStringLiteral("Can't open file: ") + path);
+    QCOMPARE(opened.message(), editor->platform.messages.constFirst().text);
     QCOMPARE(editor->platform.messages.constFirst().style, 0);
     QCOMPARE(editor->platform.messages.constFirst().title, QStringLiteral("Zelvet Text v1.0"));
     QCOMPARE(editor->platform.waitDepth, 0);
@@ -574,10 +581,12 @@ void TextFileTest::loadBeyondCapacity()
     huge.close();
     editor->window(1)->closeApproved();
 
-    files::LoadDocument(path);
+    const Outcome<frmNotePad *> opened = files::LoadDocument(path);
 
+    QVERIFY(!opened.ok());
     QCOMPARE(editor->platform.messages.size(), 1);
     QCOMPARE(editor->platform.messages.constFirst().text, QStringLiteral("Can't open file: ") + path);
+    QCOMPARE(opened.message(), editor->platform.messages.constFirst().text);
     QCOMPARE(editor->platform.waitDepth, 0);
     QVERIFY(editor->frame()->documentWindows().isEmpty());
     QCOMPARE(workspace::HasOpenDocuments(), qint16(0));

@@ -5,6 +5,7 @@
 #include "recent/settings.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
+#include "workspace/menutext.h"
 #include "workspace/notepad.h"
 
 #include <QAction>

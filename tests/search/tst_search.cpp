@@ -9,8 +9,8 @@
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
-#include "workspace/textlayout.h"
+#include "text/textarea.h"
+#include "text/textlayout.h"
 
 #include <QLineEdit>
 #include <QRandomGenerator>

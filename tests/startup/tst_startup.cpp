@@ -7,13 +7,14 @@
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
+#include "text/textarea.h"
 
 #include <QtTest>
 
 #include <QAction>
 #include <QDir>
 
+#include <limits>
 #include <optional>
 
 using namespace workspace;
@@ -59,6 +60,10 @@ private slots:
     void newInstanceOption();
     void namedFilesOpen_data();
     void namedFilesOpen();
+    void fileLines_data();
+    void fileLines();
+    void filesOpenAtTheirLines_data();
+    void filesOpenAtTheirLines();
     void listedFileKeepsItsPlace();
 
 private:
@@ -81,6 +86,10 @@ void TestStartup::initTestCase()
     // Past the Open dialog's 65000 bytes, which the command line does not apply.
     writeBytes(m_files.filePath(QStringLiteral("big.txt")), QByteArray(70000, 'x'));
     QVERIFY(QDir(m_files.path()).mkdir(QStringLiteral("folder")));
+    // Names that read as a line unless the whole name is taken as it stands.
+    writeBytes(m_files.filePath(QStringLiteral("notes:12")), "n");
+    writeBytes(m_files.filePath(QStringLiteral("+7")), "p");
+    writeBytes(m_files.filePath(QStringLiteral("lines.txt")), "one\r\ntwo\r\n  three\r\nfour");
 }
 
 void TestStartup::init()
@@ -223,6 +232,84 @@ void TestStartup::namedFilesOpen()
         told.append(message.text);
     QCOMPARE(told, expand(messages));
     QCOMPARE(storedPaths(), expand(recent));
+}
+
+// Rows: arguments, then the names and lines read from them (0: no line asked for). The test
+// runs in the folder of test files, where "notes:12" and "+7" are files.
+void TestStartup::fileLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QList<int>>("lines");
+
+    QTest::newRow("+LINE NAME") << QStringList{"+3", "a.txt", "b.txt"} << QStringList{"a.txt", "b.txt"} << QList<int>{3, 0};
+    QTest::newRow("NAME:LINE") << QStringList{"a.txt:7", "b.txt"} << QStringList{"a.txt", "b.txt"} << QList<int>{7, 0};
+    QTest::newRow("a colon inside the name") << QStringList{"/x/a:b.txt:2"} << QStringList{"/x/a:b.txt"} << QList<int>{2};
+    QTest::newRow("no digits after the colon") << QStringList{"a.txt:", "b:x"} << QStringList{"a.txt:", "b:x"} << QList<int>{0, 0};
+    QTest::newRow("a whole name that exists") << QStringList{"notes:12", "+7", "c.txt"} << QStringList{"notes:12", "+7", "c.txt"}
+                                              << QList<int>{0, 0, 0};
+    QTest::newRow("the same names missing") << QStringList{"other:12", "+8", "c.txt"} << QStringList{"other", "c.txt"}
+                                            << QList<int>{12, 8};
+    QTest::newRow("nothing after -- is a line") << QStringList{"--", "+3", "a.txt:4"} << QStringList{"+3", "a.txt:4"}
+                                                << QList<int>{0, 0};
+    QTest::newRow("a line before -- for the name after it") << QStringList{"+2", "--", "-b:3"} << QStringList{"-b:3"}
+                                                            << QList<int>{2};
+    QTest::newRow("a last +LINE is a name") << QStringList{"a.txt", "+5"} << QStringList{"a.txt", "+5"} << QList<int>{0, 0};
+    QTest::newRow("line 0 is the first") << QStringList{"+0", "a.txt", "b.txt:0"} << QStringList{"a.txt", "b.txt"}
+                                         << QList<int>{1, 1};
+    QTest::newRow("past every int") << QStringList{"a.txt:99999999999999999999"} << QStringList{"a.txt"}
+                                    << QList<int>{std::numeric_limits<int>::max()};
+}
+
+void TestStartup::fileLines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, files);
+    QFETCH(QList<int>, lines);
+
+    QVERIFY(QDir::setCurrent(m_files.path()));
+    const CommandLine command = ParseCommandLine(QStringList{QStringLiteral("zelvet-text")} + arguments);
+    QVERIFY(!command.exitStatus);
+    QCOMPARE(command.files, files);
+    QCOMPARE(command.lines, lines);
+
+    // What a running copy is handed: each line just before its absolute path.
+    QStringList resolved;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (lines[i] > 0)
+            resolved.append(QStringLiteral("+%1").arg(lines[i]));
+        resolved.append(QFileInfo(files[i]).absoluteFilePath());
+    }
+    QCOMPARE(ResolvedFiles(command.files, command.lines), resolved);
+}
+
+void TestStartup::filesOpenAtTheirLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QList<int>>("caretLines"); // for each window, the line the caret is on, from 0
+
+    QTest::newRow("+LINE and NAME:LINE") << QStringList{"+3", "lines.txt", "lines.txt:2"} << QList<int>{2, 1};
+    QTest::newRow("past the end: the last line") << QStringList{"lines.txt:40"} << QList<int>{3};
+    QTest::newRow("no line: the start") << QStringList{"lines.txt"} << QList<int>{0};
+    QTest::newRow("a file named as it stands") << QStringList{"notes:12", "+7"} << QList<int>{0, 0};
+}
+
+void TestStartup::filesOpenAtTheirLines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QList<int>, caretLines);
+
+    QVERIFY(QDir::setCurrent(m_files.path()));
+    const CommandLine command = ParseCommandLine(QStringList{QStringLiteral("zelvet-text")} + arguments);
+    editor->start(command.files, command.lines);
+    QVERIFY(editor->platform.messages.isEmpty());
+    const QList<frmNotePad *> windows = editor->frame()->documentWindows();
+    QCOMPARE(windows.size(), caretLines.size());
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        TextArea *text = windows[i]->Text1;
+        QCOMPARE(text->selStart(), text->lineStart(caretLines[i]));
+        QCOMPARE(text->selLength(), 0);
+    }
 }
 
 void TestStartup::listedFileKeepsItsPlace()

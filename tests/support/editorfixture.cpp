@@ -20,11 +20,11 @@ EditorFixture::EditorFixture(Start when)
         start();
 }
 
-void EditorFixture::start(const QStringList &files)
+void EditorFixture::start(const QStringList &files, const QList<int> &lines)
 {
     search::ResetSearchState();
     m_frame = std::make_unique<frmMDI>();
-    StartUp(*m_frame, files);
+    StartUp(*m_frame, files, {}, lines);
     QApplication::setActiveWindow(m_frame.get());
 }
 

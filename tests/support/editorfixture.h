@@ -22,7 +22,7 @@ public:
     explicit EditorFixture(Start when = Start::Now);
     ~EditorFixture();
 
-    void start(const QStringList &files = {});
+    void start(const QStringList &files = {}, const QList<int> &lines = {});
 
     frmMDI *frame() const { return m_frame.get(); }
     frmNotePad *window(int slot) const;

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "workspace/displaybreaks.h"
-#include "workspace/textencoding.h"
-#include "workspace/textlayout.h"
+// The text area widget: a document's bytes, its selection, its edits and their checks.
+
+#include "text/caretkeys.h"
+#include "text/characterindex.h"
+#include "text/displaybreaks.h"
+#include "text/textencoding.h"
+#include "text/textlayout.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -55,6 +59,24 @@ public:
     int fromFileByte(long byte) const;
     // The characters between two of the widget's byte positions, display breaks left out.
     QString charactersBetween(long from, long to) const;
+
+    // The file's lines, counted from 0 and ended by CR, LF or CR LF; an empty text is one line.
+    int lineCount() const;
+    // The character position where a line starts; past the last line, where the last one starts.
+    int lineStart(int line) const;
+    // Puts the caret at the start of a line (the last for one past it) and shows it, wrapping only
+    // the lines around it.
+    void goToLine(int line);
+
+    // Whether the widget ran out of memory while the last large text went in.
+    bool ranOutOfMemory() const;
+
+    // The widget's bytes [from, from + count) where they lie, display breaks and all: unlike
+    // view(), this leaves the widget's gap where the typing is, so that copying a large text
+    // while it is typed into does not move half of it there and back. Valid until the next change.
+    long byteLength() const;
+    long gapPosition() const;
+    std::string_view bytesAt(long from, long count) const;
 
     // The lower end of the selection, or the caret; setting it leaves nothing selected.
     int selStart() const;
@@ -110,6 +132,7 @@ private:
     void unbindClipboardKeys();
     void applyEncoding();
     void followChange(int position, int type, const char *text, int length);
+    ByteRange byteRange() const;
     const CharacterIndex &characterIndex() const;
     void takePendingInsert() const;
     std::string_view selectionView(std::string &buffer) const;
@@ -125,6 +148,7 @@ private:
     std::optional<bool> keyFits(const QKeyEvent &event, const std::optional<std::pair<long, long>> &deleted);
     bool tabFits() const;
     void checkInsertion(long position, long length);
+    long lineStartByte(int line) const;
 
     TextEncoding m_encoding = TextEncoding::Utf8;
     mutable CharacterIndex m_index; // UTF-8 only; of the widget's text, display breaks included

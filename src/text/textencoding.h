@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "workspace/textlayout.h"
+// Conversions between a document's bytes and characters, without the widget.
+
+#include "text/linespans.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,8 +12,6 @@
 #include <functional>
 #include <string_view>
 #include <vector>
-
-class QsciScintillaBase;
 
 // How a document's bytes are characters. Chosen once, when a document's text is set; the bytes
 // themselves are never converted.
@@ -55,40 +55,6 @@ QString forUtf8Document(QStringView text);
 
 QString latin1Text(const QByteArray &bytes);
 QByteArray latin1Bytes(QStringView text); // characters beyond Latin-1 become '?', one each
-
-// Characters (code points) counted up to each checkpoint of a UTF-8 text, one about every 64 KiB;
-// a checkpoint may fall inside a character, which then counts as in front of it. Kept up to date
-// from the widget's change notices, so that a mapping reads at most the bytes between two
-// checkpoints instead of the text from its start.
-class CharacterIndex
-{
-public:
-    void rebuild(std::string_view text);
-    // Checkpoints at every 64 KiB boundary, with the characters in front of each.
-    void adopt(long bytes, const std::vector<long> &chunkStarts, long characters);
-    void clear() { rebuild({}); }
-    void inserted(const QsciScintillaBase &widget, long at, std::string_view text); // after the insertion
-    void removing(long at, std::string_view text); // before the deletion
-
-    long bytes() const { return m_bytes; }
-    long characters() const { return m_characters; }
-
-    // Positions from 0, clamped to the text; `widget` holds the text the index describes.
-    long byteOf(const QsciScintillaBase &widget, long character) const;
-    long characterOf(const QsciScintillaBase &widget, long byte) const;
-
-private:
-    struct Checkpoint
-    {
-        long byte = 0;
-        long character = 0;
-    };
-    void addCheckpoints(long at, std::string_view text, long charactersBefore);
-
-    std::vector<Checkpoint> m_points{Checkpoint{}};
-    long m_bytes = 0;
-    long m_characters = 0;
-};
 
 // Characters in well-formed UTF-8: the bytes that are not continuation bytes.
 long countCharacters(std::string_view utf8);

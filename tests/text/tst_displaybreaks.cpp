@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where a long-lined text is broken for display, and positions and bytes through those breaks.
-#include "workspace/displaybreaks.h"
-#include "workspace/textlayout.h"
+#include "text/displaybreaks.h"
+#include "text/textlayout.h"
 
 #include <QtTest>
 

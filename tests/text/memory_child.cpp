@@ -6,7 +6,7 @@
 #include "files/textfile.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
-#include "workspace/textarea.h"
+#include "text/textarea.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

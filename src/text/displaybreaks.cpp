@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "workspace/displaybreaks.h"
+#include "text/displaybreaks.h"
 
-#include "workspace/textlayout.h"
+#include "text/linespans.h"
 
 #include <algorithm>
 

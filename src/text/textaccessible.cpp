@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "workspace/textaccessible.h"
+#include "text/textaccessible.h"
 
-#include "workspace/textarea.h"
+#include "text/textarea.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>

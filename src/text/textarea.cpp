@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "workspace/textarea.h"
+#include "text/textarea.h"
 
 #include "platform/platform.h"
-#include "workspace/textaccessible.h"
-#include "workspace/textlayout.h"
+#include "text/textaccessible.h"
+#include "text/textlayout.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -156,7 +156,12 @@ void TextArea::takePendingInsert() const
         SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(m_pending->at), m_pending->length));
     const PendingInsert insert = *m_pending;
     m_pending.reset();
-    m_index.inserted(*this, insert.at, std::string_view(range, size_t(insert.length)));
+    m_index.inserted(byteRange(), insert.at, std::string_view(range, size_t(insert.length)));
+}
+
+ByteRange TextArea::byteRange() const
+{
+    return [this](long from, long length) { return bytesAt(from, length); };
 }
 
 const CharacterIndex &TextArea::characterIndex() const
@@ -177,13 +182,13 @@ long TextArea::toByte(int character) const
     const long shown = m_breaks.toShown(character, DisplayBreaks::Unit::Character);
     if (m_encoding == TextEncoding::Latin1)
         return qMin(shown, SendScintilla(SCI_GETLENGTH));
-    return characterIndex().byteOf(*this, shown);
+    return characterIndex().byteOf(byteRange(), shown);
 }
 
 int TextArea::toCharacter(long byte) const
 {
     const long shown = m_encoding == TextEncoding::Latin1 ? qBound(0L, byte, SendScintilla(SCI_GETLENGTH))
-                                                          : characterIndex().characterOf(*this, byte);
+                                                          : characterIndex().characterOf(byteRange(), byte);
     return int(m_breaks.toFile(shown, DisplayBreaks::Unit::Character));
 }
 
@@ -270,6 +275,60 @@ std::string_view TextArea::view() const
     const long size = SendScintilla(SCI_GETLENGTH);
     const auto *data = reinterpret_cast<const char *>(SendScintilla(SCI_GETCHARACTERPOINTER));
     return {data ? data : "", size_t(data ? size : 0)};
+}
+
+int TextArea::lineCount() const
+{
+    // Each display break ends a line of the widget's that the file does not have.
+    return int(SendScintilla(SCI_GETLINECOUNT) - m_breaks.count());
+}
+
+long TextArea::lineStartByte(int line) const
+{
+    long shownLine = std::clamp(line, 0, lineCount() - 1);
+    for (long k = 0; k < m_breaks.count(); ++k) {
+        const long breakLine = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(m_breaks.byteAt(k) + k));
+        if (breakLine >= shownLine)
+            break;
+        ++shownLine;
+    }
+    return SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(shownLine));
+}
+
+int TextArea::lineStart(int line) const
+{
+    return toCharacter(lineStartByte(line));
+}
+
+void TextArea::goToLine(int line)
+{
+    m_caretKeys.forgetColumn();
+    textlayout::showCaretAt(*this, lineStartByte(line));
+}
+
+bool TextArea::ranOutOfMemory() const
+{
+    const long status = SendScintilla(SCI_GETSTATUS);
+    return status != SC_STATUS_OK && status < SC_STATUS_WARN_START;
+}
+
+long TextArea::byteLength() const
+{
+    return SendScintilla(SCI_GETLENGTH);
+}
+
+long TextArea::gapPosition() const
+{
+    return std::clamp(SendScintilla(SCI_GETGAPPOSITION), 0L, byteLength());
+}
+
+std::string_view TextArea::bytesAt(long from, long count) const
+{
+    if (count <= 0)
+        return {};
+    const auto *data = reinterpret_cast<const char *>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), count));
+    return {data ? data : "", size_t(data ? count : 0)};
 }
 
 void TextArea::setText(const QByteArray &bytes)
