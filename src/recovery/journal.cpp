@@ -964,6 +964,13 @@ Recovery RecoverDocuments()
         frmNotePad *window = workspace::frame()->createDocumentWindow(n, caption);
         window->setFilePath(header.path);
         window->Text1->setText(one.journal.text, header.encoding);
+        if (window->Text1->ranOutOfMemory()) {
+            // The journal stays as it is, untouched, for a start with more memory.
+            window->closeApproved();
+            ::close(one.fd);
+            result.kept.append(journalFolder() + QLatin1Char('/') + QFile::decodeName(one.name.c_str()));
+            continue;
+        }
         workspace::docStates(n).modified = -1;
         window->showDocument();
         ++result.documents;
@@ -984,7 +991,7 @@ Recovery RecoverDocuments()
 
 void TellRecovery(const Recovery &recovery)
 {
-    if (recovery.documents == 0 && recovery.damaged.isEmpty())
+    if (recovery.documents == 0 && recovery.damaged.isEmpty() && recovery.kept.isEmpty())
         return;
     QString text = recovery.documents == 1
         ? QStringLiteral("1 document with unsaved changes was recovered.")
@@ -995,6 +1002,10 @@ void TellRecovery(const Recovery &recovery)
     if (!recovery.damaged.isEmpty())
         text += QStringLiteral("\n\nThese recovery journals could not be read and were moved aside:\n")
             + recovery.damaged.join(QLatin1Char('\n'));
+    if (!recovery.kept.isEmpty())
+        text += QStringLiteral("\n\nThere was not enough memory to recover these; their journals are kept for the "
+                               "next start:\n")
+            + recovery.kept.join(QLatin1Char('\n'));
     platform::MessageBox(text, platform::kOkOnly, platform::appTitle());
 }
 

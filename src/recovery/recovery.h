@@ -36,6 +36,7 @@ struct Recovery
     int documents = 0;
     QStringList changedFiles; // paths whose file changed on disk since the document was loaded
     QStringList damaged;      // journals moved aside, by their new names
+    QStringList kept;         // journals left for a later start: no memory to put their text back
 };
 
 // Opens the documents of every journal that no running copy holds, in the order they were made,
