@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recent/settings.h"
 
-#include "files/replacefile.h"
 #include "platform/platform.h"
 #include "recent/storefile.h"
+#include "storage/regularfile.h"
+#include "storage/replacefile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -42,23 +43,16 @@ bool &writeFailureShown()
 // The store's bytes; nothing when it is missing, not a regular file, or larger than the cap.
 QByteArray readStoreFile(const QString &path)
 {
-    // O_NONBLOCK so that a FIFO without a writer cannot hang the open; fstat turns it away.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return {};
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kStoreCap)
+    const storage::RegularFile file(path);
+    if (!file.isOpen() || file.info().st_size > kStoreCap)
         return {};
     // Read to the end, not to the size fstat gave: a file that grew past the cap meanwhile is
     // as damaged as one that was large, and no more than one byte past the cap is read.
     QByteArray bytes;
-    bytes.reserve(qsizetype(info.st_size));
+    bytes.reserve(qsizetype(file.info().st_size));
     char chunk[16384];
     while (bytes.size() <= kStoreCap) {
-        const ssize_t n = ::read(fd, chunk, size_t(std::min<qint64>(sizeof chunk, kStoreCap + 1 - bytes.size())));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = file.read(chunk, size_t(std::min<qint64>(sizeof chunk, kStoreCap + 1 - bytes.size())));
         if (n < 0)
             return {};
         if (n == 0)
@@ -161,7 +155,7 @@ QString changeStore(const QString &path, const QString &section, const SectionCh
         return qt_error_string(EFBIG);
     // Written as a text file is saved: every byte checked, renamed over the old store only whole.
     const std::optional<QString> failure =
-        files::replaceFile(path, {std::string_view(bytes.constData(), size_t(bytes.size()))});
+        storage::replaceFile(path, {std::string_view(bytes.constData(), size_t(bytes.size()))});
     return failure ? *failure : QString();
 }
 

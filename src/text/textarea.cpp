@@ -2,6 +2,7 @@
 #include "text/textarea.h"
 
 #include "platform/platform.h"
+#include "text/formfont.h"
 #include "text/textaccessible.h"
 #include "text/textlayout.h"
 
@@ -62,11 +63,7 @@ TextArea::TextArea(QWidget *parent)
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 0L);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
 
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(9.75);
-    font.setBold(true);
-    setFont(font);
+    setFont(formFont(9.75));
 
     unbindClipboardKeys();
     // Ctrl+Shift+Z redoes as well as Ctrl+Y, as in most desktop programs.

@@ -5,9 +5,9 @@
 
 #include "aids/aids.h"
 #include "files/commands.h"
-#include "files/replacefile.h"
 #include "files/textfile.h"
 #include "platform/platform.h"
+#include "storage/replacefile.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
@@ -182,7 +182,7 @@ QString saveAs(Saver saver, const QString &path, const QByteArray &bytes, const 
         std::optional<FileSizeLimit> small;
         if (limit)
             small.emplace(limit);
-        return files::replaceFile(path, {std::string_view(bytes.constData(), size_t(bytes.size()))})
+        return storage::replaceFile(path, {std::string_view(bytes.constData(), size_t(bytes.size()))})
             .value_or(QString())
             .toUtf8();
     };
@@ -200,7 +200,7 @@ extern "C" int rename(const char *from, const char *to) noexcept
         return -1;
     }
     if (std::exchange(cleanUpBeforeNextRename, false))
-        files::removeStaleTemporaries(QFileInfo(QFile::decodeName(from)).absolutePath());
+        storage::removeStaleTemporaries(QFileInfo(QFile::decodeName(from)).absolutePath());
     using Rename = int (*)(const char *, const char *);
     static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
     return real(from, to);

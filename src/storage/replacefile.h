@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-namespace files {
+namespace storage {
 
 // Replaces a regular file's contents with the parts, one after the other, or creates the file:
 // a private temporary file beside it is written, given the old file's owner, group and
@@ -47,4 +47,4 @@ QString privateCopyFolder();
 // instead of ending the program with every unsaved document.
 void ignoreFileSizeSignal();
 
-} // namespace files
+} // namespace storage

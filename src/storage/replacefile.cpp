@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "files/replacefile.h"
+#include "storage/replacefile.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -21,7 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace files {
+namespace storage {
 
 using workspace::FileIdentity;
 
@@ -511,4 +511,4 @@ void ignoreFileSizeSignal()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-} // namespace files
+} // namespace storage
