@@ -230,32 +230,30 @@ std::string_view FinalLineBreak(std::string_view text)
     return "\r\n";
 }
 
-WriteResult WriteDocument(frmNotePad *document, const QString &path)
+Outcome<Done> WriteDocument(frmNotePad *document, const QString &path)
 {
     // The file's own bytes: a long-lined document's display breaks are left out.
     std::vector<std::string_view> parts = document->Text1->filePieces();
     const auto last = std::find_if(parts.rbegin(), parts.rend(), [](std::string_view part) { return !part.empty(); });
     parts.push_back(FinalLineBreak(last == parts.rend() ? std::string_view() : *last));
-    std::optional<QString> failure;
     // What the document knows of the file holds only for the path it was read from or written to.
     const std::optional<workspace::FileIdentity> known =
         path == document->filePath() ? document->fileIdentity() : std::nullopt;
-    workspace::FileIdentity written;
-    {
+    const Outcome<workspace::FileIdentity> written = [&] {
         platform::WaitCursor wait;
-        failure = storage::replaceFile(path, parts, known, &written);
-    }
-    if (failure) {
-        platform::MessageBox(*failure, platform::kExclamation, platform::appTitle());
-        return WriteResult::Failed;
+        return storage::replaceFile(path, parts, known);
+    }();
+    if (!written) {
+        platform::MessageBox(written.message(), platform::kExclamation, platform::appTitle());
+        return Outcome<Done>::failed(written.message());
     }
     document->setCaption(path.toUpper());
     document->setFilePath(path);
-    document->setFileIdentity(written);
+    document->setFileIdentity(written.value());
     if (const qint16 slot = workspace::slotOf(document))
         workspace::docStates(slot).modified = 0;
     recovery::DocumentSaved(document, parts.back());
-    return WriteResult::Written;
+    return Outcome<Done>::made({});
 }
 
 } // namespace files

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recent/settings.h"
 
+#include "outcome.h"
 #include "platform/platform.h"
 #include "recent/storefile.h"
 #include "storage/regularfile.h"
@@ -90,8 +91,11 @@ public:
     StoreLock(const StoreLock &) = delete;
     StoreLock &operator=(const StoreLock &) = delete;
 
-    // Empty when held, else the reason in the system's words.
-    QString failure() const { return m_fd >= 0 ? QString() : qt_error_string(m_error); }
+    // Failed, in the system's words, when the lock could not be taken.
+    Outcome<Done> held() const
+    {
+        return m_fd >= 0 ? Outcome<Done>::made({}) : Outcome<Done>::failed(qt_error_string(m_error));
+    }
 
 private:
     // False with m_error set; EWOULDBLOCK means try again.
@@ -128,35 +132,36 @@ private:
     int m_error = 0;
 };
 
-// Empty on success, else the reason in the system's words.
-QString changeStore(const QString &path, const QString &section, const SectionChange &change)
+// Fails with the reason in the system's words.
+Outcome<Done> changeStore(const QString &path, const QString &section, const SectionChange &change)
 {
     std::error_code error;
     std::filesystem::create_directories(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString(), error);
     if (error)
-        return QString::fromLocal8Bit(error.message());
+        return Outcome<Done>::failed(QString::fromLocal8Bit(error.message()));
 
     const StoreLock lock(path);
-    if (const QString failure = lock.failure(); !failure.isEmpty())
-        return failure;
+    if (Outcome<Done> held = lock.held(); !held)
+        return held;
     // A pipe, socket or device in the store's place (or at the end of its link) would be
     // replaced by a regular file and lost.
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
-        return S_ISDIR(info.st_mode) ? qt_error_string(EISDIR) : QStringLiteral("Not a regular file");
+        return Outcome<Done>::failed(S_ISDIR(info.st_mode) ? qt_error_string(EISDIR)
+                                                           : QStringLiteral("Not a regular file"));
 
     const QByteArray old = readStoreFile(path);
     const QList<SettingEntry> values = change(storefile::section(old, section));
     if (values.isEmpty())
-        return {};
+        return Outcome<Done>::made({});
     const QByteArray bytes = storefile::withValues(old, section, values);
     // Written, it would read as damaged and the whole list would be gone.
     if (bytes.size() > kStoreCap)
-        return qt_error_string(EFBIG);
+        return Outcome<Done>::failed(qt_error_string(EFBIG));
     // Written as a text file is saved: every byte checked, renamed over the old store only whole.
-    const std::optional<QString> failure =
+    const Outcome<workspace::FileIdentity> written =
         storage::replaceFile(path, {std::string_view(bytes.constData(), size_t(bytes.size()))});
-    return failure ? *failure : QString();
+    return written ? Outcome<Done>::made({}) : Outcome<Done>::failed(written.message());
 }
 
 } // namespace
@@ -188,11 +193,11 @@ void WriteSetting(const QString &application, const QString &section, const QStr
 void ChangeSection(const QString &application, const QString &section, const SectionChange &change)
 {
     const QString path = SettingsFilePath(application);
-    const QString failure = changeStore(path, section, change);
-    if (failure.isEmpty() || writeFailureShown())
+    const Outcome<Done> changed = changeStore(path, section, change);
+    if (changed || writeFailureShown())
         return;
     writeFailureShown() = true;
-    platform::MessageBox(QStringLiteral("The recent-file list could not be saved to %1: %2").arg(path, failure),
+    platform::MessageBox(QStringLiteral("The recent-file list could not be saved to %1: %2").arg(path, changed.message()),
                          platform::kExclamation);
 }
 

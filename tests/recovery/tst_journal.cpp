@@ -280,7 +280,7 @@ void JournalTest::changedAfterSave()
     start({file});
     frmNotePad *window = editor->window(1);
     type(window, QStringLiteral("x"));
-    QCOMPARE(files::WriteDocument(window, file), files::WriteResult::Written);
+    QVERIFY(files::WriteDocument(window, file).ok());
     QCOMPARE(readBytes(file), saved);
     window->Text1->setSelStart(window->Text1->length());
     type(window, QStringLiteral("y"));
