@@ -9,6 +9,11 @@
 #include <optional>
 #include <utility>
 
+// What an operation makes that only does something.
+struct Done
+{
+};
+
 template <typename T>
 class Outcome
 {

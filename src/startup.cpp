@@ -3,13 +3,13 @@
 
 #include "aids/aids.h"
 #include "files/commands.h"
-#include "files/replacefile.h"
 #include "files/textfile.h"
 #include "platform/platform.h"
 #include "recent/recent.h"
 #include "recovery/recovery.h"
 #include "search/findcommands.h"
 #include "search/search.h"
+#include "storage/replacefile.h"
 #include "text/textarea.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
@@ -25,12 +25,22 @@
 #include <limits>
 #include <utility>
 
+namespace {
+
+// Recent loads what it lists through the file operations, which it does not know itself.
+void OpenRecent(const std::array<QAction *, 5> &items, int k)
+{
+    recent::OpenRecentFile(items, k, [](const QString &path) { files::LoadDocument(path); });
+}
+
+} // namespace
+
 void ConnectFrame(frmMDI &frame)
 {
     QObject::connect(&frame, &frmMDI::documentCreated, &frame, &ConnectDocument);
     QObject::connect(frame.mnuFOpen, &QAction::triggered, &frame, [] { files::OpenFromDialog(); });
     QObject::connect(&frame, &frmMDI::recentFileClicked, &frame,
-                     [&frame](int k) { recent::OpenRecentFile(frame.mnuRecentFile, k); });
+                     [&frame](int k) { OpenRecent(frame.mnuRecentFile, k); });
     QObject::connect(&frame, &frmMDI::lastDocumentClosed, &frame, [] { recent::RefreshRecentMenus(); });
     QObject::connect(&frame, &frmMDI::filesDropped, &frame,
                      [](const QStringList &paths) { OpenNamedFiles(paths); });
@@ -48,7 +58,7 @@ void ConnectDocument(frmNotePad *window)
     QObject::connect(window->mnuFSaveAs, &QAction::triggered, window, [window] { files::SaveAs(window); });
     QObject::connect(window->mnuFExit, &QAction::triggered, window, [] { workspace::frame()->close(); });
     QObject::connect(window, &frmNotePad::recentFileClicked, window,
-                     [window](int k) { recent::OpenRecentFile(window->mnuRecentFile, k); });
+                     [window](int k) { OpenRecent(window->mnuRecentFile, k); });
 
     QObject::connect(window->mnuECopy, &QAction::triggered, window, [] { aids::CopySelection(); });
     QObject::connect(window->mnuEPaste, &QAction::triggered, window, [] { aids::PasteClipboard(); });
@@ -202,9 +212,9 @@ void OpenNamedFiles(const QStringList &resolved, const QStringList &undecodable)
 
 void StartUp(frmMDI &frame, const QStringList &files, const QStringList &undecodable, const QList<int> &lines)
 {
-    ::files::ignoreFileSizeSignal();
+    ::storage::ignoreFileSizeSignal();
     // Left by a copy that was killed while it wrote the store; a running copy's are locked.
-    ::files::removeStaleTemporaries(::files::privateCopyFolder());
+    ::storage::removeStaleTemporaries(::storage::privateCopyFolder());
     ConnectFrame(frame);
     frame.show();
     // Names from the command line are relative to the folder the program was started in.

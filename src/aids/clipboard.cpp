@@ -22,8 +22,11 @@ void CopySelection()
 void PasteClipboard()
 {
     // The text area's own paste is the one place that reads the clipboard.
-    if (frmNotePad *window = workspace::ActiveDocument())
-        window->Text1->paste();
+    frmNotePad *window = workspace::ActiveDocument();
+    if (!window)
+        return;
+    if (const std::optional<EditRefusal> refused = window->Text1->pasteClipboard())
+        platform::MessageBox(refusalText(*refused), platform::kOkOnly);
 }
 
 } // namespace aids

@@ -90,7 +90,7 @@ CloseAnswer ConfirmDocumentClose(frmNotePad *document)
     case platform::kResultYes: {
         // Yes asks for the text to be kept: unless it was written, the window stays open with it.
         const QString path = isUntitled(document) ? AskSavePath(QStringLiteral("untitled.txt")) : documentFile(document);
-        if (path.isEmpty() || WriteDocument(document, path) != WriteResult::Written)
+        if (path.isEmpty() || !WriteDocument(document, path))
             return CloseAnswer::Stop;
         return CloseAnswer::Allow;
     }

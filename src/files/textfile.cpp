@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/textfile.h"
 
-#include "files/replacefile.h"
 #include "recovery/recovery.h"
 #include "platform/platform.h"
+#include "storage/regularfile.h"
+#include "storage/replacefile.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
@@ -91,37 +92,21 @@ class ReadFile
 {
 public:
     explicit ReadFile(const QString &path)
+        : m_file(path)
     {
-        // O_NONBLOCK so that a FIFO without a writer cannot hang the open; only regular files
-        // get past fstat, and for those the flag means nothing.
-        const QByteArray name = QFile::encodeName(path);
-        if (!name.isEmpty())
-            m_fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        struct stat info {};
-        if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-        m_size = m_fd >= 0 ? qint64(info.st_size) : -1;
-        m_identity = workspace::FileIdentity{info.st_dev, info.st_ino, {}};
-        if (m_fd < 0)
+        if (!m_file.isOpen())
             return;
+        const struct stat &info = m_file.info();
+        m_identity = workspace::FileIdentity{info.st_dev, info.st_ino, {}};
         // A save checks what the path itself names: the link, when it is one and leads here.
         struct stat led {};
-        const std::optional<workspace::FileIdentity> entry = pathIdentity(path);
-        if (entry && !entry->linkText.isEmpty() && ::stat(name.constData(), &led) == 0
+        const std::optional<workspace::FileIdentity> entry = storage::pathIdentity(path);
+        if (entry && !entry->linkText.isEmpty() && ::stat(QFile::encodeName(path).constData(), &led) == 0
             && led.st_dev == info.st_dev && led.st_ino == info.st_ino)
             m_identity = *entry;
     }
-    ~ReadFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ReadFile(const ReadFile &) = delete;
-    ReadFile &operator=(const ReadFile &) = delete;
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_file.isOpen(); }
     workspace::FileIdentity identity() const { return m_identity; }
 
     // The whole file, read to its end, or nothing when the read failed or the text would not fit;
@@ -130,13 +115,14 @@ public:
     std::optional<ReadBuffer> readAll(bool *longLined) const
     {
         *longLined = false;
-        if (m_size < 0 || m_size > kTextCapacity)
+        const qint64 size = m_file.isOpen() ? qint64(m_file.info().st_size) : -1;
+        if (size < 0 || size > kTextCapacity)
             return std::nullopt;
         textlayout::LineLengthCheck lines;
         ReadBuffer buffer;
         // One byte more than reported, so that an ordinary file ends in one read of 0 bytes
         // without a second allocation.
-        if (!buffer.reserve(m_size > 0 ? size_t(m_size) + 1 : kFirstRead))
+        if (!buffer.reserve(size > 0 ? size_t(size) + 1 : kFirstRead))
             return std::nullopt;
         size_t done = 0;
         for (;;) {
@@ -146,9 +132,7 @@ public:
                 if (!buffer.reserve(std::min(2 * done, size_t(kTextCapacity) + 1)))
                     return std::nullopt;
             }
-            const ssize_t n = ::read(m_fd, buffer.data() + done, std::min(buffer.capacity() - done, kPiece));
-            if (n < 0 && errno == EINTR)
-                continue;
+            const ssize_t n = m_file.read(buffer.data() + done, std::min(buffer.capacity() - done, kPiece));
             if (n < 0)
                 return std::nullopt;
             if (n == 0)
@@ -164,8 +148,7 @@ public:
     }
 
 private:
-    int m_fd = -1;
-    qint64 m_size = -1;
+    storage::RegularFile m_file;
     workspace::FileIdentity m_identity;
 };
 
@@ -247,32 +230,30 @@ std::string_view FinalLineBreak(std::string_view text)
     return "\r\n";
 }
 
-WriteResult WriteDocument(frmNotePad *document, const QString &path)
+Outcome<Done> WriteDocument(frmNotePad *document, const QString &path)
 {
     // The file's own bytes: a long-lined document's display breaks are left out.
     std::vector<std::string_view> parts = document->Text1->filePieces();
     const auto last = std::find_if(parts.rbegin(), parts.rend(), [](std::string_view part) { return !part.empty(); });
     parts.push_back(FinalLineBreak(last == parts.rend() ? std::string_view() : *last));
-    std::optional<QString> failure;
     // What the document knows of the file holds only for the path it was read from or written to.
     const std::optional<workspace::FileIdentity> known =
         path == document->filePath() ? document->fileIdentity() : std::nullopt;
-    workspace::FileIdentity written;
-    {
+    const Outcome<workspace::FileIdentity> written = [&] {
         platform::WaitCursor wait;
-        failure = replaceFile(path, parts, known, &written);
-    }
-    if (failure) {
-        platform::MessageBox(*failure, platform::kExclamation, platform::appTitle());
-        return WriteResult::Failed;
+        return storage::replaceFile(path, parts, known);
+    }();
+    if (!written) {
+        platform::MessageBox(written.message(), platform::kExclamation, platform::appTitle());
+        return Outcome<Done>::failed(written.message());
     }
     document->setCaption(path.toUpper());
     document->setFilePath(path);
-    document->setFileIdentity(written);
+    document->setFileIdentity(written.value());
     if (const qint16 slot = workspace::slotOf(document))
         workspace::docStates(slot).modified = 0;
     recovery::DocumentSaved(document, parts.back());
-    return WriteResult::Written;
+    return Outcome<Done>::made({});
 }
 
 } // namespace files

@@ -15,15 +15,13 @@ namespace files {
 // gives that window; a failure is told to the user, and its message given.
 Outcome<frmNotePad *> LoadDocument(const QString &path);
 
-enum class WriteResult { Written, Failed };
-
 // What a save writes after the text: CR LF unless the text already ends with a line break
 // (CR LF, LF or CR); an empty text still gets one.
 std::string_view FinalLineBreak(std::string_view text);
 
 // Writes the document's text followed by FinalLineBreak(); on success the caption becomes the path in
-// upper case and the document is no longer modified. A failure is told to the user; the result
-// is for a caller that must know whether the text is safe.
-WriteResult WriteDocument(frmNotePad *document, const QString &path);
+// upper case and the document is no longer modified. A failure is told to the user, and its
+// message given to a caller that must know whether the text is safe.
+Outcome<Done> WriteDocument(frmNotePad *document, const QString &path);
 
 } // namespace files

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recent/recent.h"
 
-#include "files/textfile.h"
 #include "recent/settings.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
@@ -98,13 +97,13 @@ void RefreshRecentMenus()
     }
 }
 
-void OpenRecentFile(const std::array<QAction *, 5> &items, int k)
+void OpenRecentFile(const std::array<QAction *, 5> &items, int k, const std::function<void(const QString &)> &open)
 {
     if (k < 1 || k > kEntries)
         return;
     // Copied first: loading creates windows and may run a refresh of its own.
     const QString path = itemPath(items[k]);
-    files::LoadDocument(path);
+    open(path);
     RefreshRecentMenus();
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 
 class QAction;
 
@@ -14,7 +15,7 @@ qint16 IsRecentFile(const QString &path);
 void PushRecentFile(const QString &path);
 void RefreshRecentMenus();
 
-// A click on entry item k (1 to 4) of a File menu's mnuRecentFile array.
-void OpenRecentFile(const std::array<QAction *, 5> &items, int k);
+// A click on entry item k (1 to 4) of a File menu's mnuRecentFile array: open loads its path.
+void OpenRecentFile(const std::array<QAction *, 5> &items, int k, const std::function<void(const QString &)> &open);
 
 } // namespace recent

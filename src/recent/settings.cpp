@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "recent/settings.h"
 
-#include "files/replacefile.h"
+#include "outcome.h"
 #include "platform/platform.h"
 #include "recent/storefile.h"
+#include "storage/regularfile.h"
+#include "storage/replacefile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -42,23 +44,16 @@ bool &writeFailureShown()
 // The store's bytes; nothing when it is missing, not a regular file, or larger than the cap.
 QByteArray readStoreFile(const QString &path)
 {
-    // O_NONBLOCK so that a FIFO without a writer cannot hang the open; fstat turns it away.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return {};
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kStoreCap)
+    const storage::RegularFile file(path);
+    if (!file.isOpen() || file.info().st_size > kStoreCap)
         return {};
     // Read to the end, not to the size fstat gave: a file that grew past the cap meanwhile is
     // as damaged as one that was large, and no more than one byte past the cap is read.
     QByteArray bytes;
-    bytes.reserve(qsizetype(info.st_size));
+    bytes.reserve(qsizetype(file.info().st_size));
     char chunk[16384];
     while (bytes.size() <= kStoreCap) {
-        const ssize_t n = ::read(fd, chunk, size_t(std::min<qint64>(sizeof chunk, kStoreCap + 1 - bytes.size())));
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = file.read(chunk, size_t(std::min<qint64>(sizeof chunk, kStoreCap + 1 - bytes.size())));
         if (n < 0)
             return {};
         if (n == 0)
@@ -96,8 +91,11 @@ public:
     StoreLock(const StoreLock &) = delete;
     StoreLock &operator=(const StoreLock &) = delete;
 
-    // Empty when held, else the reason in the system's words.
-    QString failure() const { return m_fd >= 0 ? QString() : qt_error_string(m_error); }
+    // Failed, in the system's words, when the lock could not be taken.
+    Outcome<Done> held() const
+    {
+        return m_fd >= 0 ? Outcome<Done>::made({}) : Outcome<Done>::failed(qt_error_string(m_error));
+    }
 
 private:
     // False with m_error set; EWOULDBLOCK means try again.
@@ -134,35 +132,36 @@ private:
     int m_error = 0;
 };
 
-// Empty on success, else the reason in the system's words.
-QString changeStore(const QString &path, const QString &section, const SectionChange &change)
+// Fails with the reason in the system's words.
+Outcome<Done> changeStore(const QString &path, const QString &section, const SectionChange &change)
 {
     std::error_code error;
     std::filesystem::create_directories(QFile::encodeName(QFileInfo(path).absolutePath()).toStdString(), error);
     if (error)
-        return QString::fromLocal8Bit(error.message());
+        return Outcome<Done>::failed(QString::fromLocal8Bit(error.message()));
 
     const StoreLock lock(path);
-    if (const QString failure = lock.failure(); !failure.isEmpty())
-        return failure;
+    if (Outcome<Done> held = lock.held(); !held)
+        return held;
     // A pipe, socket or device in the store's place (or at the end of its link) would be
     // replaced by a regular file and lost.
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
-        return S_ISDIR(info.st_mode) ? qt_error_string(EISDIR) : QStringLiteral("Not a regular file");
+        return Outcome<Done>::failed(S_ISDIR(info.st_mode) ? qt_error_string(EISDIR)
+                                                           : QStringLiteral("Not a regular file"));
 
     const QByteArray old = readStoreFile(path);
     const QList<SettingEntry> values = change(storefile::section(old, section));
     if (values.isEmpty())
-        return {};
+        return Outcome<Done>::made({});
     const QByteArray bytes = storefile::withValues(old, section, values);
     // Written, it would read as damaged and the whole list would be gone.
     if (bytes.size() > kStoreCap)
-        return qt_error_string(EFBIG);
+        return Outcome<Done>::failed(qt_error_string(EFBIG));
     // Written as a text file is saved: every byte checked, renamed over the old store only whole.
-    const std::optional<QString> failure =
-        files::replaceFile(path, {std::string_view(bytes.constData(), size_t(bytes.size()))});
-    return failure ? *failure : QString();
+    const Outcome<workspace::FileIdentity> written =
+        storage::replaceFile(path, {std::string_view(bytes.constData(), size_t(bytes.size()))});
+    return written ? Outcome<Done>::made({}) : Outcome<Done>::failed(written.message());
 }
 
 } // namespace
@@ -194,11 +193,11 @@ void WriteSetting(const QString &application, const QString &section, const QStr
 void ChangeSection(const QString &application, const QString &section, const SectionChange &change)
 {
     const QString path = SettingsFilePath(application);
-    const QString failure = changeStore(path, section, change);
-    if (failure.isEmpty() || writeFailureShown())
+    const Outcome<Done> changed = changeStore(path, section, change);
+    if (changed || writeFailureShown())
         return;
     writeFailureShown() = true;
-    platform::MessageBox(QStringLiteral("The recent-file list could not be saved to %1: %2").arg(path, failure),
+    platform::MessageBox(QStringLiteral("The recent-file list could not be saved to %1: %2").arg(path, changed.message()),
                          platform::kExclamation);
 }
 

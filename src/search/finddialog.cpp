@@ -2,6 +2,7 @@
 #include "search/finddialog.h"
 
 #include "search/search.h"
+#include "text/formfont.h"
 #include "workspace/menutext.h"
 #include "workspace/twips.h"
 #include "workspace/icons.h"
@@ -29,11 +30,7 @@ frmFind::frmFind()
     // The frame's going ends the program; this window must not keep it alive.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
-    font.setBold(true);
-    setFont(font);
+    setFont(formFont(8.25));
 
     // Created in tab order, which is also the focus chain.
     Label1 = new QLabel(QStringLiteral("Fi&nd What:"), this);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/textsearch.h"
 
+#include "text/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -35,21 +37,8 @@ constexpr std::array<Byte, 256> kUpperUtf8 = makeUpperTable(TextEncoding::Utf8);
 
 void appendUtf8(std::string &bytes, char32_t c)
 {
-    if (c < 0x80) {
-        bytes.push_back(char(c));
-    } else if (c < 0x800) {
-        bytes.push_back(char(0xC0 | (c >> 6)));
-        bytes.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        bytes.push_back(char(0xE0 | (c >> 12)));
-        bytes.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        bytes.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        bytes.push_back(char(0xF0 | (c >> 18)));
-        bytes.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        bytes.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        bytes.push_back(char(0x80 | (c & 0x3F)));
-    }
+    Byte encoded[4];
+    bytes.append(reinterpret_cast<const char *>(encoded), size_t(putUtf8(encoded, c) - encoded));
 }
 
 // The pattern as the document's bytes, upper-cased unless case matters; nothing when it cannot

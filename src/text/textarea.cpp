@@ -2,6 +2,7 @@
 #include "text/textarea.h"
 
 #include "platform/platform.h"
+#include "text/formfont.h"
 #include "text/textaccessible.h"
 #include "text/textlayout.h"
 
@@ -62,11 +63,7 @@ TextArea::TextArea(QWidget *parent)
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 0L);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
 
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(9.75);
-    font.setBold(true);
-    setFont(font);
+    setFont(formFont(9.75));
 
     unbindClipboardKeys();
     // Ctrl+Shift+Z redoes as well as Ctrl+Y, as in most desktop programs.
@@ -115,22 +112,32 @@ void TextArea::followChange(int position, int type, const char *, int length)
 
 namespace {
 
-QString lineTooLong() { return QStringLiteral("The line would be longer than 256 KiB."); }
-
-void sayLineTooLong() { platform::MessageBox(lineTooLong(), platform::kOkOnly); }
-
-void sayOutOfMemory() { platform::MessageBox(QStringLiteral("There is not enough memory for this change."), platform::kOkOnly); }
-
 // A paste's refusal, or a deletion's.
-void sayRefused(qsizetype inserted)
+EditRefusal refusalOf(qsizetype inserted)
 {
-    if (inserted > 0)
-        platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
-    else
-        sayOutOfMemory();
+    return inserted > 0 ? EditRefusal::TooLargeToPaste : EditRefusal::OutOfMemory;
 }
 
 } // namespace
+
+QString refusalText(EditRefusal refusal)
+{
+    switch (refusal) {
+    case EditRefusal::TooLargeToPaste:
+        return QStringLiteral("The text is too large to paste.");
+    case EditRefusal::LineTooLong:
+        return QStringLiteral("The line would be longer than 256 KiB.");
+    case EditRefusal::OutOfMemory:
+        break;
+    }
+    return QStringLiteral("There is not enough memory for this change.");
+}
+
+void TextArea::tellRefused(const std::optional<EditRefusal> &refusal)
+{
+    if (refusal)
+        emit editRefused(*refusal);
+}
 
 void TextArea::checkInsertion(long position, long length)
 {
@@ -138,12 +145,12 @@ void TextArea::checkInsertion(long position, long length)
     // is for every insertion not checked already (a Tab, a swapped line, text being composed).
     if (m_insertChecked || length <= 0 || textlayout::fitsInPlaceOf(*this, position, position, {length, length, length, false}))
         return;
-    // Nothing goes in; a message box cannot be shown from inside the widget's notice.
+    // Nothing goes in; the refusal is told after the notice, since nothing may be shown inside it.
     SendScintilla(SCI_CHANGEINSERTION, 0UL, "");
     if (!std::exchange(m_refusalPending, true)) {
         QMetaObject::invokeMethod(this, [this] {
             m_refusalPending = false;
-            sayLineTooLong();
+            emit editRefused(EditRefusal::LineTooLong);
         }, Qt::QueuedConnection);
     }
 }
@@ -486,10 +493,10 @@ QByteArray TextArea::selText() const
 void TextArea::setSelText(const QByteArray &bytes)
 {
     if (m_encoding == TextEncoding::Utf8 && !isValidUtf8(std::string_view(bytes.constData(), size_t(bytes.size())))) {
-        replaceSelection(latin1Text(bytes));
+        tellRefused(replaceSelection(latin1Text(bytes)));
         return;
     }
-    putInPlaceOfSelection(bytes);
+    tellRefused(putInPlaceOfSelection(bytes));
 }
 
 namespace {
@@ -514,22 +521,19 @@ qsizetype lineEnds(const Text &text)
 } // namespace
 
 // Bytes that the document's encoding can hold as they are.
-void TextArea::putInPlaceOfSelection(const QByteArray &bytes)
+std::optional<EditRefusal> TextArea::putInPlaceOfSelection(const QByteArray &bytes)
 {
     if (isReadOnly())
-        return;
+        return std::nullopt;
     // Taking the selection away joins the lines around it, too.
-    if (!textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())})) {
-        platform::MessageBox(bytes.isEmpty() ? lineTooLong() : QStringLiteral("The text is too large to paste."),
-                             platform::kOkOnly);
-        return;
-    }
+    if (!textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())}))
+        return bytes.isEmpty() ? EditRefusal::LineTooLong : EditRefusal::TooLargeToPaste;
     std::optional<platform::WaitCursor> wait;
     if (bytes.size() > kWaitBytes)
         wait.emplace();
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
-    const bool done = changeInOneStep(bytes.size(), lineEnds(bytes), [&](const Change &change) {
+    const std::optional<EditRefusal> refused = changeInOneStep(bytes.size(), lineEnds(bytes), [&](const Change &change) {
         if (bytes.size() > kPasteUnits)
             reserveFor(end - start, bytes.size(), change);
         change([&] {
@@ -537,8 +541,9 @@ void TextArea::putInPlaceOfSelection(const QByteArray &bytes)
             SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(bytes.size()), bytes.constData());
         });
     });
-    if (done)
+    if (!refused)
         SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + bytes.size()));
+    return refused;
 }
 
 // Room for all of a large text at once, not a regrowth (and copy) of the text for every piece.
@@ -564,14 +569,13 @@ bool TextArea::hasRoomFor(qsizetype size, qsizetype lineEnds, qsizetype removed)
 
 // Runs the widget calls of one edit as one undo step, checked already. When the widget runs out
 // of memory on the way, what went in is taken out again and the step leaves no redo behind, so
-// the document is as it was; the paste's refusal says so.
-bool TextArea::changeInOneStep(qsizetype size, qsizetype lineEnds, const std::function<void(const Change &)> &calls)
+// the document is as it was, and the refusal is given back.
+std::optional<EditRefusal> TextArea::changeInOneStep(qsizetype size, qsizetype lineEnds,
+                                                     const std::function<void(const Change &)> &calls)
 {
     const qsizetype removed = SendScintilla(SCI_GETSELECTIONEND) - SendScintilla(SCI_GETSELECTIONSTART);
-    if (size + removed > kPasteUnits && !hasRoomFor(size, lineEnds, removed)) {
-        sayRefused(size);
-        return false;
-    }
+    if (size + removed > kPasteUnits && !hasRoomFor(size, lineEnds, removed))
+        return refusalOf(size);
     bool changed = false;
     const Change change = [this, &changed](const std::function<void()> &call) {
         const long length = SendScintilla(SCI_GETLENGTH);
@@ -584,7 +588,7 @@ bool TextArea::changeInOneStep(qsizetype size, qsizetype lineEnds, const std::fu
         SendScintilla(SCI_BEGINUNDOACTION);
         const auto group = qScopeGuard([this] { SendScintilla(SCI_ENDUNDOACTION); });
         calls(change);
-        return true;
+        return std::nullopt;
     } catch (const std::bad_alloc &) {
         if (changed) {
             SendScintilla(SCI_UNDO);
@@ -592,8 +596,7 @@ bool TextArea::changeInOneStep(qsizetype size, qsizetype lineEnds, const std::fu
             SendScintilla(SCI_ADDUNDOACTION, 0UL, long(UNDO_MAY_COALESCE));
         }
     }
-    sayRefused(size);
-    return false;
+    return refusalOf(size);
 }
 
 QString TextArea::selectedCharacters() const
@@ -602,28 +605,24 @@ QString TextArea::selectedCharacters() const
     return decodedText(m_encoding, selectionView(buffer));
 }
 
-void TextArea::replaceSelection(const QString &text)
+std::optional<EditRefusal> TextArea::replaceSelection(const QString &text)
 {
     if (isReadOnly())
-        return;
+        return std::nullopt;
     // Encoded text is well-formed in either encoding: no second look at its bytes. An assistive
     // tool is told of an insertion as one piece, so it gets the text that way.
-    if (m_encoding == TextEncoding::Latin1 || text.size() <= kPasteUnits || QAccessible::isActive()) {
-        putInPlaceOfSelection(encodedText(m_encoding, text));
-        return;
-    }
+    if (m_encoding == TextEncoding::Latin1 || text.size() <= kPasteUnits || QAccessible::isActive())
+        return putInPlaceOfSelection(encodedText(m_encoding, text));
     // A large paste goes in piece by piece from one small buffer: writing its whole UTF-8 form
     // first would spend fresh pages on a copy the widget copies again. It is measured first, so
     // that a refusal still changes nothing.
     const platform::WaitCursor wait;
     const Utf8Measure measure = measureUtf8(text);
-    if (!textlayout::fitsInPlaceOfSelection(*this, measure.lines)) {
-        platform::MessageBox(QStringLiteral("The text is too large to paste."), platform::kOkOnly);
-        return;
-    }
+    if (!textlayout::fitsInPlaceOfSelection(*this, measure.lines))
+        return EditRefusal::TooLargeToPaste;
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
-    const bool done = changeInOneStep(measure.bytes, lineEnds(text), [&](const Change &change) {
+    const std::optional<EditRefusal> refused = changeInOneStep(measure.bytes, lineEnds(text), [&](const Change &change) {
         reserveFor(end - start, measure.bytes, change);
         change([&] { SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(start), end - start); });
         long at = start;
@@ -635,8 +634,9 @@ void TextArea::replaceSelection(const QString &text)
             at += long(piece.size());
         });
     });
-    if (done)
+    if (!refused)
         SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(start + measure.bytes));
+    return refused;
 }
 
 void TextArea::copy()
@@ -680,13 +680,19 @@ void TextArea::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
-void TextArea::paste()
+std::optional<EditRefusal> TextArea::pasteClipboard()
 {
     if (isReadOnly())
-        return;
+        return std::nullopt;
     // A transfer that failed is not an empty clipboard: the selection stays.
     if (const std::optional<QString> text = platform::services().clipboardText())
-        replaceSelection(*text);
+        return replaceSelection(*text);
+    return std::nullopt;
+}
+
+void TextArea::paste()
+{
+    tellRefused(pasteClipboard());
 }
 
 void TextArea::focusInEvent(QFocusEvent *event)
@@ -768,9 +774,9 @@ void TextArea::keyPressEvent(QKeyEvent *event)
     const long removed = deleted ? deleted->second - deleted->first
                                  : (fits ? SendScintilla(SCI_GETSELECTIONEND) - SendScintilla(SCI_GETSELECTIONSTART) : 0);
     if (fits == false) {
-        sayLineTooLong();
+        emit editRefused(EditRefusal::LineTooLong);
     } else if (removed > kPasteUnits && !hasRoomFor(0, 0, removed)) {
-        sayOutOfMemory();
+        emit editRefused(EditRefusal::OutOfMemory);
     } else if (event->matches(QKeySequence::Cut)) {
         cut();
     } else if (event->matches(QKeySequence::Copy)) {
@@ -780,7 +786,7 @@ void TextArea::keyPressEvent(QKeyEvent *event)
     } else if (m_encoding == TextEncoding::Utf8 && typedBeyondWidget(event)) {
         // The widget drops a key whose text lies beyond the BMP and would let a noncharacter in
         // whole; typed here, both go in as a UTF-8 document can hold them.
-        replaceSelection(event->text());
+        tellRefused(replaceSelection(event->text()));
     } else if (!m_caretKeys.run(*event)) {
         withMemory([this, event] { QsciScintilla::keyPressEvent(event); });
         return;
@@ -799,13 +805,13 @@ void TextArea::redo()
 }
 
 // A widget command that runs out of memory (the undo of a large deletion, the copy a large
-// deletion keeps for its undo) says so instead of ending the program.
+// deletion keeps for its undo) is refused instead of ending the program.
 void TextArea::withMemory(const std::function<void()> &command)
 {
     try {
         command();
     } catch (const std::bad_alloc &) {
-        sayOutOfMemory();
+        emit editRefused(EditRefusal::OutOfMemory);
     }
 }
 
@@ -815,7 +821,7 @@ void TextArea::inputMethodEvent(QInputMethodEvent *event)
     if (!event->commitString().isEmpty() && !isReadOnly()) {
         const QByteArray bytes = encodedText(m_encoding, event->commitString());
         if (!textlayout::fitsInPlaceOfSelection(*this, {bytes.constData(), size_t(bytes.size())})) {
-            sayLineTooLong();
+            emit editRefused(EditRefusal::LineTooLong);
             event->accept();
             return;
         }
@@ -849,7 +855,7 @@ void TextArea::mousePressEvent(QMouseEvent *event)
             return;
         SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(positionAt(event->position())));
         if (const std::optional<QString> text = platform::services().selectionText())
-            replaceSelection(*text);
+            tellRefused(replaceSelection(*text));
         return;
     }
     QsciScintilla::mousePressEvent(event);
@@ -885,22 +891,22 @@ void TextArea::dropEvent(QDropEvent *event)
     }
     const long at = positionAt(event->position());
     if (event->source() == this && event->dropAction() == Qt::MoveAction) {
-        moveSelection(toCharacter(at));
+        tellRefused(moveSelection(toCharacter(at)));
     } else {
         // From elsewhere, or a copy: as a paste at the drop.
         SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(at));
-        replaceSelection(event->mimeData()->text());
+        tellRefused(replaceSelection(event->mimeData()->text()));
     }
     event->acceptProposedAction();
 }
 
-void TextArea::moveSelection(int position)
+std::optional<EditRefusal> TextArea::moveSelection(int position)
 {
     const long at = toByte(position);
     const long start = SendScintilla(SCI_GETSELECTIONSTART);
     const long end = SendScintilla(SCI_GETSELECTIONEND);
     if (isReadOnly() || start == end || (at >= start && at <= end))
-        return;
+        return std::nullopt;
     const QByteArray moved = selText();
     // The lines the move touches, as they will be: the bytes taken away join the lines around
     // them, and those around the drop join the moved text's first and last lines.
@@ -916,24 +922,23 @@ void TextArea::moveSelection(int position)
     };
     const QByteArray lines = at < start ? range(from, at) + moved + range(at, start) + range(end, to)
                                         : range(from, start) + range(end, at) + moved + range(at, to);
-    if (textlayout::longestLine({lines.constData(), size_t(lines.size())}) > textlayout::kLongestLine) {
-        sayLineTooLong();
-        return;
-    }
+    if (textlayout::longestLine({lines.constData(), size_t(lines.size())}) > textlayout::kLongestLine)
+        return EditRefusal::LineTooLong;
     const auto insert = [this, &moved](long where) {
         SendScintilla(SCI_SETTARGETRANGE, static_cast<unsigned long>(where), where);
         SendScintilla(SCI_REPLACETARGET, static_cast<unsigned long>(moved.size()), moved.constData());
     };
     const auto remove = [this, start, end] { SendScintilla(SCI_DELETERANGE, static_cast<unsigned long>(start), end - start); };
     // The later place first, so that the earlier keeps its position.
-    const bool done = changeInOneStep(moved.size(), lineEnds(moved), [&](const Change &change) {
+    const std::optional<EditRefusal> refused = changeInOneStep(moved.size(), lineEnds(moved), [&](const Change &change) {
         change([&] { at > end ? insert(at) : remove(); });
         change([&] { at > end ? remove() : insert(at); });
     });
-    if (done) {
+    if (!refused) {
         const long placed = at > end ? at - (end - start) : at;
         SendScintilla(SCI_SETSEL, static_cast<unsigned long>(placed), placed + long(moved.size()));
     }
+    return refused;
 }
 
 void TextArea::mouseReleaseEvent(QMouseEvent *event)

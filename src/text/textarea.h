@@ -16,6 +16,11 @@
 #include <optional>
 #include <string_view>
 
+// Why the text area turned an edit away; the text stays as it was. Whoever asked for the edit
+// tells the user, in refusalText()'s words.
+enum class EditRefusal { TooLargeToPaste, LineTooLong, OutOfMemory };
+QString refusalText(EditRefusal refusal);
+
 // The text area of a document window: a plain text held as the file's bytes, with the selection
 // properties the editor's commands work through. Positions and lengths count characters.
 class TextArea final : public QsciScintilla
@@ -87,16 +92,19 @@ public:
 
     // The selected bytes; setting replaces the selection (or inserts at the caret) and leaves
     // the caret after it. In a UTF-8 document bytes that are not UTF-8 go in as Latin-1 text.
+    // A refusal is told through editRefused().
     QByteArray selText() const;
     void setSelText(const QByteArray &bytes);
 
-    // The same as the desktop's text, in the document's encoding.
+    // The same as the desktop's text, in the document's encoding; a refusal is given back.
     QString selectedCharacters() const;
-    void replaceSelection(const QString &text);
+    [[nodiscard]] std::optional<EditRefusal> replaceSelection(const QString &text);
 
-    // Clipboard transfer as characters, byte-exact both ways.
+    // Clipboard transfer as characters, byte-exact both ways. pasteClipboard() gives back a
+    // refusal; paste(), the widget's own (its context menu, its keys), tells it through editRefused().
     void copy() override;
     void cut() override;
+    [[nodiscard]] std::optional<EditRefusal> pasteClipboard();
     void paste() override;
 
     // The context menu's Delete: refused where it would join lines past the longest-line limit.
@@ -108,13 +116,16 @@ public:
 
     // Moves the selected bytes to a character position outside the selection, as a drag within
     // the text area does, as one undo step; refused where a line would grow past the limit.
-    void moveSelection(int position);
+    [[nodiscard]] std::optional<EditRefusal> moveSelection(int position);
 
     // What dragging the selection out hands to the desktop.
     QMimeData *toMimeData(const QByteArray &text, bool rectangular) const override;
 
 signals:
     void focusReceived();
+    // An edit from the widget's own handling (keys, mouse, drops, its context menu, assistive
+    // tools) that was turned away.
+    void editRefused(EditRefusal refusal);
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -138,12 +149,14 @@ private:
     std::string_view selectionView(std::string &buffer) const;
     void putText(const QByteArray &bytes, bool longLined, std::optional<TextEncoding> encoding);
     long positionAt(const QPointF &point) const;
-    void putInPlaceOfSelection(const QByteArray &bytes);
+    std::optional<EditRefusal> putInPlaceOfSelection(const QByteArray &bytes);
     // One widget call that may change the text, for changeInOneStep to follow.
     using Change = std::function<void(const std::function<void()> &)>;
     void reserveFor(long replaced, qsizetype size, const Change &change);
-    bool changeInOneStep(qsizetype size, qsizetype lineEnds, const std::function<void(const Change &)> &calls);
+    std::optional<EditRefusal> changeInOneStep(qsizetype size, qsizetype lineEnds,
+                                               const std::function<void(const Change &)> &calls);
     void withMemory(const std::function<void()> &command);
+    void tellRefused(const std::optional<EditRefusal> &refusal);
     bool hasRoomFor(qsizetype size, qsizetype lineEnds, qsizetype removed) const;
     std::optional<bool> keyFits(const QKeyEvent &event, const std::optional<std::pair<long, long>> &deleted);
     bool tabFits() const;

@@ -2,6 +2,7 @@
 #include "text/textencoding.h"
 
 #include "text/characterindex.h"
+#include "text/utf8.h"
 
 #include <QStringDecoder>
 
@@ -290,27 +291,6 @@ QString forUtf8Document(QStringView text)
 }
 
 namespace {
-
-// Writes one code point at out; returns the end.
-Byte *putUtf8(Byte *out, char32_t c)
-{
-    if (c < 0x80) {
-        *out++ = Byte(c);
-    } else if (c < 0x800) {
-        *out++ = Byte(0xC0 | (c >> 6));
-        *out++ = Byte(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *out++ = Byte(0xE0 | (c >> 12));
-        *out++ = Byte(0x80 | ((c >> 6) & 0x3F));
-        *out++ = Byte(0x80 | (c & 0x3F));
-    } else {
-        *out++ = Byte(0xF0 | (c >> 18));
-        *out++ = Byte(0x80 | ((c >> 12) & 0x3F));
-        *out++ = Byte(0x80 | ((c >> 6) & 0x3F));
-        *out++ = Byte(0x80 | (c & 0x3F));
-    }
-    return out;
-}
 
 #if defined(__x86_64__)
 // Whether all sixteen units from p are ASCII.

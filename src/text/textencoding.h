@@ -3,6 +3,7 @@
 
 // Conversions between a document's bytes and characters, without the widget.
 
+#include "text/encodingkind.h"
 #include "text/linespans.h"
 
 #include <QByteArray>
@@ -12,13 +13,6 @@
 #include <functional>
 #include <string_view>
 #include <vector>
-
-// How a document's bytes are characters. Chosen once, when a document's text is set; the bytes
-// themselves are never converted.
-enum class TextEncoding {
-    Latin1, // one byte per character, every byte value kept
-    Utf8,   // always well-formed: nothing puts other bytes into such a document
-};
 
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF; and no
 // noncharacters (U+FDD0-FDEF and the last two code points of each plane), which the widget

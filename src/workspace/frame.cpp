@@ -4,6 +4,7 @@
 #include "workspace/doctable.h"
 #include "workspace/menutext.h"
 #include "workspace/notepad.h"
+#include "text/formfont.h"
 #include "text/textarea.h"
 #include "workspace/twips.h"
 #include "workspace/icons.h"
@@ -90,10 +91,7 @@ frmMDI::frmMDI(QWidget *parent)
     picToolbar = new QWidget(central);
     picToolbar->setObjectName(QStringLiteral("picToolbar"));
     picToolbar->setFixedHeight(qMax(1, px(45)));
-    QFont toolbarFont(QStringLiteral("MS Sans Serif"));
-    toolbarFont.setPointSizeF(8.25);
-    toolbarFont.setBold(true);
-    picToolbar->setFont(toolbarFont);
+    picToolbar->setFont(formFont(8.25));
     layout->addWidget(picToolbar);
 
     m_workspace = new QMdiArea(central);

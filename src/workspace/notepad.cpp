@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workspace/notepad.h"
 
+#include "platform/platform.h"
 #include "workspace/doctable.h"
 #include "workspace/menutext.h"
 #include "text/textarea.h"
@@ -114,6 +115,9 @@ frmNotePad::frmNotePad(QWidget *viewport)
             workspace::docStates(slot).modified = -1;
     });
     connect(Text1, &TextArea::focusReceived, this, &frmNotePad::textFocused);
+    // What the text area turns away from its own keys, mouse and drops is told here.
+    connect(Text1, &TextArea::editRefused, this,
+            [](EditRefusal refusal) { platform::MessageBox(refusalText(refusal), platform::kOkOnly); });
 
     buildMenus();
 }

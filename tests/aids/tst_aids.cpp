@@ -9,6 +9,7 @@
 #include "workspace/menutext.h"
 #include "workspace/notepad.h"
 #include "text/textarea.h"
+#include "text/textlayout.h"
 #include "workspace/twips.h"
 
 #include <QAccessible>
@@ -36,6 +37,8 @@ private slots:
     void copy();
     void paste_data();
     void paste();
+    void refusedEditIsShown_data();
+    void refusedEditIsShown();
     void copyAndPasteAcrossWindows();
     void failedTransferChangesNothing_data();
     void failedTransferChangesNothing();
@@ -203,6 +206,39 @@ void TestAids::paste()
     QCOMPARE(window->Text1->selStart(), caret);
     QCOMPARE(window->Text1->selLength(), 0);
     QCOMPARE(workspace::stateOf(window).modified, modified);
+}
+
+// Rows: how the edit is asked for on a line as long as allowed, and what the user is told.
+void TestAids::refusedEditIsShown_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("message");
+    const QString tooLarge = QStringLiteral("The text is too large to paste.");
+    QTest::newRow("Edit > Paste") << "menu" << tooLarge;
+    QTest::newRow("Ctrl+V") << "key" << tooLarge;
+    QTest::newRow("a typed key") << "typed" << QStringLiteral("The line would be longer than 256 KiB.");
+}
+
+void TestAids::refusedEditIsShown()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, message);
+    frmNotePad *window = editor->active();
+    const QByteArray full(textlayout::kLongestLine, 'a');
+    window->Text1->setText(full);
+    window->Text1->setSelStart(3);
+    editor->platform.clipboard = QStringLiteral("b");
+
+    if (how == QLatin1String("menu"))
+        window->mnuEPaste->trigger();
+    else if (how == QLatin1String("key"))
+        QTest::keyClick(window->Text1, Qt::Key_V, Qt::ControlModifier);
+    else
+        QTest::keyClick(window->Text1, Qt::Key_X);
+
+    QCOMPARE(window->Text1->text(), full);
+    QCOMPARE(editor->platform.messages.size(), 1);
+    QCOMPARE(editor->platform.messages.constFirst().text, message);
 }
 
 void TestAids::copyAndPasteAcrossWindows()

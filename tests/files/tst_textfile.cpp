@@ -5,9 +5,9 @@
 
 #include "aids/aids.h"
 #include "files/commands.h"
-#include "files/replacefile.h"
 #include "files/textfile.h"
 #include "platform/platform.h"
+#include "storage/replacefile.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
@@ -182,8 +182,8 @@ QString saveAs(Saver saver, const QString &path, const QByteArray &bytes, const 
         std::optional<FileSizeLimit> small;
         if (limit)
             small.emplace(limit);
-        return files::replaceFile(path, {std::string_view(bytes.constData(), size_t(bytes.size()))})
-            .value_or(QString())
+        return storage::replaceFile(path, {std::string_view(bytes.constData(), size_t(bytes.size()))})
+            .message()
             .toUtf8();
     };
     return QString::fromUtf8(saver == Saver::Us ? save() : inChild(saver, save));
@@ -200,7 +200,7 @@ extern "C" int rename(const char *from, const char *to) noexcept
         return -1;
     }
     if (std::exchange(cleanUpBeforeNextRename, false))
-        files::removeStaleTemporaries(QFileInfo(QFile::decodeName(from)).absolutePath());
+        storage::removeStaleTemporaries(QFileInfo(QFile::decodeName(from)).absolutePath());
     using Rename = int (*)(const char *, const char *);
     static const auto real = reinterpret_cast<Rename>(::dlsym(RTLD_NEXT, "rename"));
     return real(from, to);
@@ -421,7 +421,7 @@ void TextFileTest::writeFinalLineBreak()
     const QString path = dir.filePath(QStringLiteral("ending.txt"));
     frmNotePad *document = documentWith(text);
 
-    QCOMPARE(files::WriteDocument(document, path), files::WriteResult::Written);
+    QVERIFY(files::WriteDocument(document, path).ok());
 
     QCOMPARE(readBytes(path), written);
     QVERIFY(editor->platform.messages.isEmpty());
@@ -1028,8 +1028,8 @@ void TextFileTest::writeRefusesFileReplacedByLink()
             QCOMPARE(::rename(QFile::encodeName(theirs).constData(), QFile::encodeName(victim).constData()), 0);
         }
         // Each save puts a new file behind the link; the next save must know it as its own.
-        QCOMPARE(files::WriteDocument(document, path), files::WriteResult::Written);
-        QCOMPARE(files::WriteDocument(document, path), files::WriteResult::Written);
+        QVERIFY(files::WriteDocument(document, path).ok());
+        QVERIFY(files::WriteDocument(document, path).ok());
         QVERIFY(editor->platform.messages.isEmpty());
         QCOMPARE(readBytes(victim), QByteArray("edited\r\n"));
         QVERIFY(QFileInfo(path).isSymLink());
@@ -1038,7 +1038,7 @@ void TextFileTest::writeRefusesFileReplacedByLink()
     QVERIFY(QFile::remove(path));
     QVERIFY(QFile::link(victim, path));
 
-    QCOMPARE(files::WriteDocument(document, path), files::WriteResult::Failed);
+    QVERIFY(!files::WriteDocument(document, path).ok());
 
     verifyFailedWrite(document, path.toUpper(),
                       QStringLiteral("Can't save file: ") + path
@@ -1195,10 +1195,10 @@ void TextFileTest::cleanUpSparesATemporaryAboutToBeRenamed()
 
     // As when another copy saves into the same folder at that moment.
     cleanUpBeforeNextRename = true;
-    const files::WriteResult result = files::WriteDocument(document, path);
+    const Outcome<Done> result = files::WriteDocument(document, path);
     cleanUpBeforeNextRename = false;
 
-    QCOMPARE(result, files::WriteResult::Written);
+    QVERIFY(result.ok());
     QVERIFY(editor->platform.messages.isEmpty());
     QCOMPARE(readBytes(path), QByteArray("new\r\n"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("document.txt")});
@@ -1223,10 +1223,10 @@ void TextFileTest::writeWhereNoLocksAreTaken()
 
     failFlock = error;
     const auto restore = qScopeGuard([] { failFlock = 0; });
-    const files::WriteResult result = files::WriteDocument(document, path);
+    const Outcome<Done> result = files::WriteDocument(document, path);
     failFlock = 0;
 
-    QCOMPARE(result, files::WriteResult::Written);
+    QVERIFY(result.ok());
     QVERIFY(editor->platform.messages.isEmpty());
     QCOMPARE(readBytes(path), QByteArray("new\r\n"));
     // Without a lock, no temporary can be told from a running save's: all stay.

@@ -280,7 +280,7 @@ void JournalTest::changedAfterSave()
     start({file});
     frmNotePad *window = editor->window(1);
     type(window, QStringLiteral("x"));
-    QCOMPARE(files::WriteDocument(window, file), files::WriteResult::Written);
+    QVERIFY(files::WriteDocument(window, file).ok());
     QCOMPARE(readBytes(file), saved);
     window->Text1->setSelStart(window->Text1->length());
     type(window, QStringLiteral("y"));
@@ -417,12 +417,12 @@ void JournalTest::fuzzReplay()
         switch (random.bounded(7)) {
         case 0:
             text->setSelStart(random.bounded(length + 1));
-            text->replaceSelection(randomText(1 + random.bounded(8)));
+            QVERIFY(!text->replaceSelection(randomText(1 + random.bounded(8))));
             break;
         case 1:
             text->setSelStart(random.bounded(length + 1));
             text->setSelLength(random.bounded(12));
-            text->replaceSelection(QString());
+            QVERIFY(!text->replaceSelection(QString()));
             break;
         case 2:
             editor->platform.clipboard = randomText(1 + random.bounded(40));

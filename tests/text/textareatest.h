@@ -31,6 +31,22 @@
 
 Q_DECLARE_METATYPE(TextEncoding)
 
+// What a text area turned away through its signal, in order; a bare text area shows nothing.
+class RefusalLog : public QList<EditRefusal>
+{
+public:
+    explicit RefusalLog(TextArea &text)
+        : m_connection(QObject::connect(&text, &TextArea::editRefused, [this](EditRefusal refusal) { append(refusal); }))
+    {
+    }
+    ~RefusalLog() { QObject::disconnect(m_connection); }
+    RefusalLog(const RefusalLog &) = delete;
+    RefusalLog &operator=(const RefusalLog &) = delete;
+
+private:
+    QMetaObject::Connection m_connection;
+};
+
 inline QByteArray utf8(const char32_t *text)
 {
     return QString::fromUcs4(text).toUtf8();

@@ -302,6 +302,7 @@ void TestTextArea::pasteAtAPoint()
     QFETCH(QByteArray, after);
     ScriptedPlatform desktop;
     TextArea text;
+    const RefusalLog refusals(text);
     text.SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
     text.resize(400, 200);
     text.show();
@@ -333,13 +334,13 @@ void TestTextArea::pasteAtAPoint()
         QTest::mouseClick(text.viewport(), Qt::MiddleButton, {}, point);
     }
 
+    QVERIFY(desktop.messages.isEmpty());
     if (after.isEmpty()) {
         QCOMPARE(text.text(), initial);
-        QCOMPARE(desktop.messages.size(), 1);
-        QCOMPARE(desktop.messages.constFirst().text, QStringLiteral("The text is too large to paste."));
+        QCOMPARE(refusals, QList<EditRefusal>{EditRefusal::TooLargeToPaste});
         return;
     }
-    QVERIFY(desktop.messages.isEmpty());
+    QVERIFY(refusals.isEmpty());
     QCOMPARE(text.text(), after);
     text.undo();
     QCOMPARE(text.text(), initial);
@@ -382,15 +383,15 @@ void TestTextArea::moveSelection()
     text.SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(start), long(end));
     const QByteArray moved = text.selText();
 
-    text.moveSelection(text.toCharacter(to));
+    const std::optional<EditRefusal> refusal = text.moveSelection(text.toCharacter(to));
 
+    QVERIFY(desktop.messages.isEmpty());
     if (after.isEmpty()) {
         QCOMPARE(text.text(), initial);
-        QCOMPARE(desktop.messages.size(), 1);
-        QCOMPARE(desktop.messages.constFirst().text, QStringLiteral("The line would be longer than 256 KiB."));
+        QCOMPARE(refusal, std::optional(EditRefusal::LineTooLong));
         return;
     }
-    QVERIFY(desktop.messages.isEmpty());
+    QVERIFY(!refusal);
     QCOMPARE(text.text(), after);
     if (after == initial)
         return;

@@ -377,16 +377,16 @@ void TestTextEncoding::characterIndexFollowsEdits()
         switch (rng.bounded(5)) {
         case 0: // a few characters typed or pasted
             text.setSelStart(rng.bounded(length + 1));
-            text.replaceSelection(randomText(1 + rng.bounded(5)));
+            QVERIFY(!text.replaceSelection(randomText(1 + rng.bounded(5))));
             break;
         case 1: // more than a checkpoint's stride at once
             text.setSelStart(rng.bounded(length + 1));
-            text.replaceSelection(randomText(30000));
+            QVERIFY(!text.replaceSelection(randomText(30000)));
             break;
         case 2: { // a selection replaced, often across checkpoints
             text.setSelStart(rng.bounded(length + 1));
             text.setSelLength(rng.bounded(qMin(length, 90000) + 1));
-            text.replaceSelection(randomText(rng.bounded(3)));
+            QVERIFY(!text.replaceSelection(randomText(rng.bounded(3))));
             break;
         }
         case 3:
@@ -445,7 +445,7 @@ void TestTextEncoding::characterPositions()
     QCOMPARE(text.selText(), selText);
 
     // A replacement leaves the caret after it, counted in characters.
-    text.replaceSelection(QString::fromUcs4(U"<\U0001F600>"));
+    QVERIFY(!text.replaceSelection(QString::fromUcs4(U"<\U0001F600>")));
     QCOMPARE(text.selStart(), selStart + 3);
     QCOMPARE(text.selLength(), 0);
     text.setSelStart(selStart);
@@ -552,7 +552,7 @@ void TestTextEncoding::setSelTextKeepsUtf8WellFormed()
     QCOMPARE(text.selStart(), 3);
 
     // A lone surrogate cannot be written in UTF-8: the replacement stays well-formed.
-    text.replaceSelection(QString(QChar(0xD800)));
+    QVERIFY(!text.replaceSelection(QString(QChar(0xD800))));
     const QByteArray bytes = text.text();
     QVERIFY(isValidUtf8(std::string_view(bytes.constData(), size_t(bytes.size()))));
     QCOMPARE(text.length(), 5);

@@ -117,19 +117,20 @@ void TestTextLimits::pasteThatMakesALineTooLong()
     QFETCH(bool, refused);
     ScriptedPlatform desktop;
     TextArea text;
+    const RefusalLog refusals(text);
     text.setText(initial);
     text.setSelStart(start);
     text.setSelLength(length);
 
     text.setSelText(pasted);
 
+    QVERIFY(desktop.messages.isEmpty());
     if (refused) {
         QCOMPARE(text.text(), initial);
-        QCOMPARE(desktop.messages.size(), 1);
-        QCOMPARE(desktop.messages.constFirst().text, QStringLiteral("The text is too large to paste."));
+        QCOMPARE(refusals, QList<EditRefusal>{EditRefusal::TooLargeToPaste});
     } else {
         QCOMPARE(text.text(), initial.left(start) + pasted + initial.mid(start + length));
-        QVERIFY(desktop.messages.isEmpty());
+        QVERIFY(refusals.isEmpty());
     }
 }
 
@@ -212,6 +213,7 @@ void TestTextLimits::editThatMakesALineTooLong()
     QFETCH(bool, refused);
     ScriptedPlatform desktop;
     TextArea text;
+    const RefusalLog refusals(text);
     // Wrapping would lay out a line this long after every change: a third of a second each.
     text.SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, long(QsciScintillaBase::SC_WRAP_NONE));
     text.setText(initial);
@@ -239,9 +241,10 @@ void TestTextLimits::editThatMakesALineTooLong()
     }
 
     if (refused) {
-        // Some refusals are made inside the widget's change notice and said just after it.
-        QTRY_COMPARE(desktop.messages.size(), 1);
-        QCOMPARE(desktop.messages.constFirst().text, QStringLiteral("The line would be longer than 256 KiB."));
+        // Some refusals are made inside the widget's change notice and told just after it.
+        QTRY_COMPARE(refusals.size(), 1);
+        QCOMPARE(refusals.constFirst(), EditRefusal::LineTooLong);
+        QVERIFY(desktop.messages.isEmpty());
         QCOMPARE(text.text(), initial);
         QCOMPARE(changes.size(), 0);
         QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_CANUNDO), 0L);
@@ -255,6 +258,7 @@ void TestTextLimits::editThatMakesALineTooLong()
     text.redo();
     QCOMPARE(text.text(), after);
     QCoreApplication::processEvents();
+    QVERIFY(refusals.isEmpty());
     QVERIFY(desktop.messages.isEmpty());
 }
 
@@ -416,17 +420,20 @@ void TestTextLimits::largePasteInPieces()
                          area.SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
     };
 
-    text.replaceSelection(pasted);
+    const RefusalLog atOnceRefusals(atOnce);
+    const std::optional<EditRefusal> refusal = text.replaceSelection(pasted);
     atOnce.setSelText(forUtf8Document(pasted).toUtf8());
 
+    QVERIFY(desktop.messages.isEmpty());
     if (refused) {
         QCOMPARE(text.text(), initial);
-        QCOMPARE(desktop.messages.size(), 2);
-        QCOMPARE(desktop.messages.constFirst().text, QStringLiteral("The text is too large to paste."));
+        QCOMPARE(refusal, std::optional(EditRefusal::TooLargeToPaste));
+        QCOMPARE(atOnceRefusals, QList<EditRefusal>{EditRefusal::TooLargeToPaste});
         QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_CANUNDO), 0L);
         return;
     }
-    QVERIFY(desktop.messages.isEmpty());
+    QVERIFY(!refusal);
+    QVERIFY(atOnceRefusals.isEmpty());
     QVERIFY(text.text() == atOnce.text());
     QCOMPARE(selection(text), selection(atOnce));
     QCOMPARE(text.length(), atOnce.length());

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "files/replacefile.h"
+#include "storage/replacefile.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -21,7 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace files {
+namespace storage {
 
 using workspace::FileIdentity;
 
@@ -409,9 +409,8 @@ bool refusedByPermission(int error)
     return error == EACCES || error == EPERM;
 }
 
-} // namespace
-
-std::optional<QString> replaceFile(const QString &path, std::span<const std::string_view> parts,
+// replaceFile(), telling in written what the path now names; nothing on success, else why not.
+std::optional<QString> replaceWith(const QString &path, std::span<const std::string_view> parts,
                                    const std::optional<FileIdentity> &known, FileIdentity *written)
 {
     QString failure;
@@ -456,6 +455,17 @@ std::optional<QString> replaceFile(const QString &path, std::span<const std::str
     if (!ok)
         return systemError(file.error());
     return std::nullopt;
+}
+
+} // namespace
+
+Outcome<FileIdentity> replaceFile(const QString &path, std::span<const std::string_view> parts,
+                                  const std::optional<FileIdentity> &known)
+{
+    FileIdentity written;
+    if (std::optional<QString> failure = replaceWith(path, parts, known, &written))
+        return Outcome<FileIdentity>::failed(*std::move(failure));
+    return Outcome<FileIdentity>::made(std::move(written));
 }
 
 void removeStaleTemporaries(const QString &folder)
@@ -511,4 +521,4 @@ void ignoreFileSizeSignal()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-} // namespace files
+} // namespace storage

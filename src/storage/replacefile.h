@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "outcome.h"
 #include "workspace/fileidentity.h"
 
 #include <QString>
@@ -10,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-namespace files {
+namespace storage {
 
 // Replaces a regular file's contents with the parts, one after the other, or creates the file:
 // a private temporary file beside it is written, given the old file's owner, group and
@@ -19,17 +20,14 @@ namespace files {
 // a private copy of its old bytes is made; a failed write puts them back. A symbolic link is
 // followed and its target replaced, except one that another user left in a shared sticky folder,
 // or a link that now stands where something else than known was (what the path itself named
-// when it was last read or written). On success, written (if given) tells what the path now
-// names: the link itself for a link, else the file that holds the parts. The result is nothing
-// on success, else the text for the user saying why not.
-std::optional<QString> replaceFile(const QString &path, std::span<const std::string_view> parts,
-                                   const std::optional<workspace::FileIdentity> &known = std::nullopt,
-                                   workspace::FileIdentity *written = nullptr);
-inline std::optional<QString> replaceFile(const QString &path, std::initializer_list<std::string_view> parts,
-                                          const std::optional<workspace::FileIdentity> &known = std::nullopt,
-                                          workspace::FileIdentity *written = nullptr)
+// when it was last read or written). Made is what the path now names: the link itself for a
+// link, else the file that holds the parts; a failure's message is the text for the user.
+Outcome<workspace::FileIdentity> replaceFile(const QString &path, std::span<const std::string_view> parts,
+                                             const std::optional<workspace::FileIdentity> &known = std::nullopt);
+inline Outcome<workspace::FileIdentity> replaceFile(const QString &path, std::initializer_list<std::string_view> parts,
+                                                    const std::optional<workspace::FileIdentity> &known = std::nullopt)
 {
-    return replaceFile(path, std::span<const std::string_view>(parts.begin(), parts.size()), known, written);
+    return replaceFile(path, std::span<const std::string_view>(parts.begin(), parts.size()), known);
 }
 
 // What the path itself names now (a link, not where it leads), as replaceFile() knows it;
@@ -47,4 +45,4 @@ QString privateCopyFolder();
 // instead of ending the program with every unsaved document.
 void ignoreFileSizeSignal();
 
-} // namespace files
+} // namespace storage
