@@ -477,6 +477,13 @@ void TestTextArea::accessibleText()
     QCOMPARE(textual->textAtOffset(9, QAccessible::WordBoundary, &start, &end), QStringLiteral("two"));
     QCOMPARE(textual->textBeforeOffset(7, QAccessible::LineBoundary, &start, &end), QStringLiteral("ab\u00e9\r\n"));
     QCOMPARE(textual->textAfterOffset(1, QAccessible::CharBoundary, &start, &end), QStringLiteral("\u00e9"));
+    // Nothing lies before the first line or after the last.
+    QCOMPARE(textual->textBeforeOffset(2, QAccessible::LineBoundary, &start, &end), QString());
+    QCOMPARE(QPair(start, end), QPair(-1, -1));
+    QCOMPARE(textual->textAfterOffset(7, QAccessible::LineBoundary, &start, &end), QString());
+    QCOMPARE(QPair(start, end), QPair(-1, -1));
+    textual->setSelection(0, 1, 4);
+    QCOMPARE(QPair(text.selStart(), text.selLength()), QPair(1, 3));
 
     const QString attributes = textual->attributes(3, &start, &end);
     QCOMPARE(QPair(start, end), QPair(0, 11));
