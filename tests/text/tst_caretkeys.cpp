@@ -69,6 +69,9 @@ void TestCaretKeys::documentEndMoves()
 
 // Rows: keys pressed from a caret (and anchor) in caretText(). Each must leave the selection, the
 // view and the text as the widget's own commands for the same keys do on a text wrapped whole.
+// In a row's keys: a click on the caret itself, which leaves it where it is.
+constexpr Qt::Key clickOnCaret = Qt::Key_unknown;
+
 void TestCaretKeys::caretKeysMatchTheWidget_data()
 {
     QTest::addColumn<CaretStart>("start");
@@ -123,6 +126,9 @@ void TestCaretKeys::caretKeysMatchTheWidget_data()
     row("Shift+End", {"long 11 ", 2}, QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_End)));
     row("End then Down", {"ab\r\n", 0}, QKeySequence(Qt::Key_End, Qt::Key_Down));
     row("Down after a click past a line end", {"ab\r\n", 0, 0, true}, QKeySequence(Qt::Key_Down, Qt::Key_Down));
+    // A click or an edit that leaves the caret in place still makes its column the one to keep.
+    row("Up after a click on the caret", {"ab\r\n    indented_word", 34}, QKeySequence(Qt::Key_Up, Qt::Key_Up, clickOnCaret, Qt::Key_Up));
+    row("Up after Delete at the caret", {"ab\r\n    indented_word", 34}, QKeySequence(Qt::Key_Up, Qt::Key_Up, Qt::Key_Delete, Qt::Key_Up));
     row("Ctrl+] by paragraphs", {"long 12 ", 2},
         QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_BracketRight), QKeyCombination(Qt::ControlModifier, Qt::Key_BracketRight)));
     row("Ctrl+Backspace", {"na\xc3\xafve", 3}, QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Backspace)));
@@ -164,6 +170,16 @@ void TestCaretKeys::caretKeysMatchTheWidget()
     }
     for (int i = 0; i < keys.count(); ++i) {
         const QKeyCombination key = keys[i];
+        if (key.key() == clickOnCaret) {
+            for (TextArea *text : {&ours, &widgets}) {
+                const long at = text->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+                const QPoint point(int(text->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, at)),
+                                   int(text->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, at)) + 2);
+                QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, point);
+                QCOMPARE(text->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), at);
+            }
+            continue;
+        }
         QTest::keyClick(&ours, key.key(), key.keyboardModifiers());
         const QsciCommand *command = widgets.standardCommands()->boundTo(key.toCombined());
         QVERIFY(command);
