@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "diskfiles.h"
 #include "editorfixture.h"
+#include "textactions.h"
 #include "recent/settings.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
@@ -267,35 +268,20 @@ void TestFrame::keysReachTheirItems()
 
 void TestFrame::changeRule_data()
 {
-    QTest::addColumn<int>("action");
-    QTest::addColumn<bool>("marks");
-    QTest::newRow("typing") << 0 << true;
-    QTest::newRow("deleting") << 1 << true;
-    QTest::newRow("program sets the text") << 2 << true;
-    QTest::newRow("replacing the selection") << 3 << true;
-    QTest::newRow("moving the caret") << 4 << false;
-    QTest::newRow("selecting") << 5 << false;
-    QTest::newRow("changing the font") << 6 << false;
+    addTextActionRows();
 }
 
 void TestFrame::changeRule()
 {
-    QFETCH(int, action);
-    QFETCH(bool, marks);
+    QFETCH(QString, action);
+    QFETCH(bool, changes);
     TextArea *text = editor->window(1)->Text1;
-    text->setText("abc");
+    prepareForTextAction(*text);
     docStates(1).modified = 0;
 
-    switch (action) {
-    case 0: QTest::keyClicks(text, "x"); break;
-    case 1: text->setSelStart(3); QTest::keyClick(text, Qt::Key_Backspace); break;
-    case 2: text->setText("other"); break;
-    case 3: text->setSelStart(0); text->setSelLength(1); text->setSelText("Z"); break;
-    case 4: text->setSelStart(2); QTest::keyClick(text, Qt::Key_Left); break;
-    case 5: text->setSelStart(0); text->setSelLength(2); break;
-    case 6: text->setFont(QFont(QStringLiteral("DejaVu Serif"))); break;
-    }
-    QCOMPARE(docStates(1).modified, marks ? qint16(-1) : qint16(0));
+    textAction(*text, action);
+
+    QCOMPARE(docStates(1).modified, changes ? qint16(-1) : qint16(0));
 }
 
 void TestFrame::newWindowsCascadeAtDesignSize()
