@@ -93,6 +93,10 @@ void TestCaretKeys::caretKeysMatchTheWidget_data()
     row("Down with a selection", {"long 3 ", 10, 6}, QKeySequence(Qt::Key_Down));
     row("Down with the caret scrolled out of view", {"long 20 ", 9, 0, false, 5}, QKeySequence(Qt::Key_Down, Qt::Key_Down));
     row("Up with the caret scrolled out of view", {"long 3 ", 9, 0, false, 60}, QKeySequence(Qt::Key_Up));
+    row("Down from below the view on a line not yet wrapped", {"line 19999\r\n", 17, 0, false, 0, true},
+        QKeySequence(Qt::Key_Down));
+    row("Up from below the view onto a line not yet wrapped", {" middle\r\nline 0\r\n", 11, 0, false, 0, true},
+        QKeySequence(Qt::Key_Up));
     row("Page Down with the caret scrolled out of view", {"long 20 ", 9, 0, false, 5}, QKeySequence(Qt::Key_PageDown));
     row("Page Down", {"first", 5}, QKeySequence(Qt::Key_PageDown));
     row("Page Down thrice", {"long 0 ", 12}, QKeySequence(Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown));
@@ -144,7 +148,7 @@ void TestCaretKeys::caretKeysMatchTheWidget()
 {
     QFETCH(CaretStart, start);
     QFETCH(QKeySequence, keys);
-    const QByteArray bytes = caretText();
+    const QByteArray bytes = start.far ? farText() : caretText();
     const long caret = bytes.indexOf(start.marker) + start.offset;
     QVERIFY(caret >= start.offset);
 
@@ -156,8 +160,14 @@ void TestCaretKeys::caretKeysMatchTheWidget()
         text->show();
         QVERIFY(QTest::qWaitForWindowExposed(text));
         text->setText(bytes);
-        text->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND); // wraps the whole text
-        text->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(caret + start.anchor), caret);
+        if (start.far && text == &ours) {
+            // Placed without scrolling there, which would wrap the caret's line.
+            text->SendScintilla(QsciScintillaBase::SCI_SETCURRENTPOS, static_cast<unsigned long>(caret));
+            text->SendScintilla(QsciScintillaBase::SCI_SETANCHOR, static_cast<unsigned long>(caret + start.anchor));
+        } else {
+            text->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND); // wraps the whole text
+            text->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(caret + start.anchor), caret);
+        }
         text->SendScintilla(QsciScintillaBase::SCI_CHOOSECARETX);
         if (start.top >= 0)
             text->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(start.top));
