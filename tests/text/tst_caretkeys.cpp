@@ -232,10 +232,14 @@ void TestCaretKeys::caretKeysLeaveFarLinesUnwrapped()
     QVERIFY(QTest::qWaitForWindowExposed(&text));
     text.setText(bytes);
     QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
 
     QTest::keyClick(&text, key.key(), key.keyboardModifiers());
-    QTest::qWait(20);
+    // An edit starts the background wrap again, which a fast machine could bring to the middle
+    // meanwhile: held, only the key and the paints after it are left to wrap.
+    if (QTimer *idle = idleTimer(text))
+        idle->stop();
+    QCoreApplication::processEvents();
     // The long line in the middle still takes one row: it waits for the background wrap...
     const auto rows = [&text, middle] {
         return text.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, middle + 1)
