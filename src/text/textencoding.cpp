@@ -402,14 +402,16 @@ Utf8Measure joined(const Utf8Measure &a, const Utf8Measure &b)
 
 } // namespace
 
-Utf8Measure measureUtf8(QStringView text)
+Utf8Measure measureUtf8(QStringView text, int slices)
 {
     const char16_t *p = text.utf16();
     const qsizetype n = text.size();
     // A large paste is measured in slices side by side: one core cannot read memory fast enough
     // for the measure to be small beside the widget's own work.
     constexpr qsizetype kSlice = qsizetype(4) << 20;
-    const int slices = int(std::clamp<qsizetype>(n / kSlice, 1, std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
+    if (slices <= 0)
+        slices = int(std::clamp<qsizetype>(n / kSlice, 1, std::clamp(int(std::thread::hardware_concurrency()), 1, 4)));
+    slices = int(std::clamp<qsizetype>(slices, 1, std::max<qsizetype>(n, 1))); // every slice at least one unit
     if (slices == 1)
         return measureUnits(p, n);
     std::vector<qsizetype> bounds{0};

@@ -37,7 +37,8 @@ struct Utf8Measure
     qsizetype bytes = 0;
     textlayout::LineSpans lines;
 };
-Utf8Measure measureUtf8(QStringView text);
+// Slices 0 picks how many to measure side by side from the text's size and the machine's cores.
+Utf8Measure measureUtf8(QStringView text, int slices = 0);
 
 // The same bytes as encodedText for a UTF-8 document, handed on in pieces of about `pieceUnits`
 // UTF-16 units (a pair is never split), each valid only during its call.

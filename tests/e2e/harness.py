@@ -317,15 +317,28 @@ class Session:
         "&File" and "&Font" share F; Qt then takes turns between them, as a person would see."""
         access = menu[0].lower()
         menubar = wait_until(lambda: self.find(self.frame, "menu bar"), what="the menu bar")
-        popup = wait_until(lambda: self._menu_child(menubar, menu), what=f"menu {menu!r}").getChildAtIndex(0)
-        for _ in range(3):
+        wait_until(lambda: self._menu_child(menubar, menu), what=f"menu {menu!r}")
+        # Every menu the key may open: whichever opens shows at once, so a wrong one is closed and
+        # the key pressed again without waiting.
+        sharing = {}
+        for i in range(menubar.childCount):
+            entry = menubar.getChildAtIndex(i)
+            plain = entry.name.replace("&", "") if entry is not None else ""
+            if plain[:1].lower() == access:
+                sharing[plain] = entry.getChildAtIndex(0)
+        wanted = menu.replace("&", "")
+
+        def shown():
+            return next((name for name, popup in sharing.items()
+                         if popup.getState().contains(self.atspi.STATE_SHOWING)), None)
+
+        for _ in range(len(sharing) + 1):
             self.keys(f"alt+{access}", title=title)
-            try:
-                wait_until(lambda: popup.getState().contains(self.atspi.STATE_SHOWING), timeout=1.5,
-                           what=f"menu {menu!r} open")
+            opened = wait_until(shown, what=f"a menu on Alt+{access}")
+            if opened == wanted:
                 break
-            except Failure:
-                self.keys("Escape")
+            self.keys("Escape")
+            wait_until(lambda: shown() is None, what=f"menu {opened!r} closed")
         else:
             raise Failure(f"Alt+{access} does not open the {menu} menu")
         self.keys(key)

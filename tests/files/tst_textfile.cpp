@@ -273,6 +273,7 @@ private slots:
     void writeRefusesNodes();
     void writeLongName_data();
     void writeLongName();
+    void writeThroughSymlinkKeepsLinkAndMode_data();
     void writeThroughSymlinkKeepsLinkAndMode();
     void writeKeepsOwner_data();
     void writeKeepsOwner();
@@ -822,15 +823,29 @@ void TextFileTest::writeLongName()
     QCOMPARE(entries(dir.path()), QStringList{name});
 }
 
+void TextFileTest::writeThroughSymlinkKeepsLinkAndMode_data()
+{
+    QTest::addColumn<bool>("relative");
+    QTest::newRow("absolute link") << false;
+    // Followed from the link's own folder, not from the current one.
+    QTest::newRow("relative link, current folder elsewhere") << true;
+}
+
 void TextFileTest::writeThroughSymlinkKeepsLinkAndMode()
 {
+    QFETCH(bool, relative);
     QTemporaryDir dir;
-    const QString target = dir.filePath(QStringLiteral("target.txt"));
-    const QString link = dir.filePath(QStringLiteral("link.txt"));
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("real")) && QDir(dir.path()).mkpath(QStringLiteral("links")));
+    const QString target = dir.filePath(QStringLiteral("real/target.txt"));
+    const QString link = dir.filePath(QStringLiteral("links/link.txt"));
     writeBytes(target, "old");
     QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-    QVERIFY(QFile::link(target, link));
+    QVERIFY(QFile::link(relative ? QStringLiteral("../real/target.txt") : target, link));
     frmNotePad *document = documentWith("through the link");
+    QTemporaryDir elsewhere;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
 
     files::WriteDocument(document, link);
 

@@ -26,6 +26,7 @@ run_program(2 "^$" "Unknown option 'bogus'\\.\nUsage: [^\n]*zelvet-text " notes.
 # Help and version need no display.
 set(PLATFORM "")
 run_program(0 "^Zelvet Text v1\\.0\n$" "" --version)
+run_program(0 "^Zelvet Text v1\\.0\n$" "" -v)
 run_program(0 "^Usage: [^\n]*zelvet-text \\[options\\] \\[FILE\\.\\.\\.\\]\n" "" --help)
 
 # Without a display a wrong option still gets the usage; anything else says what is missing

@@ -122,7 +122,8 @@ inline QByteArray caretText()
 
 // Where a row of caretKeysMatchTheWidget starts: the caret so many bytes after a marker, and the
 // anchor so many before or after the caret; or a click near the right edge on the caret's row;
-// and the view scrolled to a first line, away from the caret.
+// and the view scrolled to a first line, away from the caret; far: in farText, where only the
+// widget's copy is wrapped whole.
 struct CaretStart
 {
     QByteArray marker;
@@ -130,6 +131,7 @@ struct CaretStart
     int anchor = 0;
     bool click = false;
     int top = -1;
+    bool far = false;
 };
 
 Q_DECLARE_METATYPE(CaretStart)

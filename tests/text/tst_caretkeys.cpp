@@ -69,6 +69,9 @@ void TestCaretKeys::documentEndMoves()
 
 // Rows: keys pressed from a caret (and anchor) in caretText(). Each must leave the selection, the
 // view and the text as the widget's own commands for the same keys do on a text wrapped whole.
+// In a row's keys: a click on the caret itself, which leaves it where it is.
+constexpr Qt::Key clickOnCaret = Qt::Key_unknown;
+
 void TestCaretKeys::caretKeysMatchTheWidget_data()
 {
     QTest::addColumn<CaretStart>("start");
@@ -90,6 +93,10 @@ void TestCaretKeys::caretKeysMatchTheWidget_data()
     row("Down with a selection", {"long 3 ", 10, 6}, QKeySequence(Qt::Key_Down));
     row("Down with the caret scrolled out of view", {"long 20 ", 9, 0, false, 5}, QKeySequence(Qt::Key_Down, Qt::Key_Down));
     row("Up with the caret scrolled out of view", {"long 3 ", 9, 0, false, 60}, QKeySequence(Qt::Key_Up));
+    row("Down from below the view on a line not yet wrapped", {"line 19999\r\n", 17, 0, false, 0, true},
+        QKeySequence(Qt::Key_Down));
+    row("Up from below the view onto a line not yet wrapped", {" middle\r\nline 0\r\n", 11, 0, false, 0, true},
+        QKeySequence(Qt::Key_Up));
     row("Page Down with the caret scrolled out of view", {"long 20 ", 9, 0, false, 5}, QKeySequence(Qt::Key_PageDown));
     row("Page Down", {"first", 5}, QKeySequence(Qt::Key_PageDown));
     row("Page Down thrice", {"long 0 ", 12}, QKeySequence(Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown));
@@ -123,6 +130,9 @@ void TestCaretKeys::caretKeysMatchTheWidget_data()
     row("Shift+End", {"long 11 ", 2}, QKeySequence(QKeyCombination(Qt::ShiftModifier, Qt::Key_End)));
     row("End then Down", {"ab\r\n", 0}, QKeySequence(Qt::Key_End, Qt::Key_Down));
     row("Down after a click past a line end", {"ab\r\n", 0, 0, true}, QKeySequence(Qt::Key_Down, Qt::Key_Down));
+    // A click or an edit that leaves the caret in place still makes its column the one to keep.
+    row("Up after a click on the caret", {"ab\r\n    indented_word", 34}, QKeySequence(Qt::Key_Up, Qt::Key_Up, clickOnCaret, Qt::Key_Up));
+    row("Up after Delete at the caret", {"ab\r\n    indented_word", 34}, QKeySequence(Qt::Key_Up, Qt::Key_Up, Qt::Key_Delete, Qt::Key_Up));
     row("Ctrl+] by paragraphs", {"long 12 ", 2},
         QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_BracketRight), QKeyCombination(Qt::ControlModifier, Qt::Key_BracketRight)));
     row("Ctrl+Backspace", {"na\xc3\xafve", 3}, QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Backspace)));
@@ -138,7 +148,7 @@ void TestCaretKeys::caretKeysMatchTheWidget()
 {
     QFETCH(CaretStart, start);
     QFETCH(QKeySequence, keys);
-    const QByteArray bytes = caretText();
+    const QByteArray bytes = start.far ? farText() : caretText();
     const long caret = bytes.indexOf(start.marker) + start.offset;
     QVERIFY(caret >= start.offset);
 
@@ -150,8 +160,14 @@ void TestCaretKeys::caretKeysMatchTheWidget()
         text->show();
         QVERIFY(QTest::qWaitForWindowExposed(text));
         text->setText(bytes);
-        text->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND); // wraps the whole text
-        text->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(caret + start.anchor), caret);
+        if (start.far && text == &ours) {
+            // Placed without scrolling there, which would wrap the caret's line.
+            text->SendScintilla(QsciScintillaBase::SCI_SETCURRENTPOS, static_cast<unsigned long>(caret));
+            text->SendScintilla(QsciScintillaBase::SCI_SETANCHOR, static_cast<unsigned long>(caret + start.anchor));
+        } else {
+            text->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND); // wraps the whole text
+            text->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(caret + start.anchor), caret);
+        }
         text->SendScintilla(QsciScintillaBase::SCI_CHOOSECARETX);
         if (start.top >= 0)
             text->SendScintilla(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(start.top));
@@ -164,6 +180,16 @@ void TestCaretKeys::caretKeysMatchTheWidget()
     }
     for (int i = 0; i < keys.count(); ++i) {
         const QKeyCombination key = keys[i];
+        if (key.key() == clickOnCaret) {
+            for (TextArea *text : {&ours, &widgets}) {
+                const long at = text->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+                const QPoint point(int(text->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, at)),
+                                   int(text->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, at)) + 2);
+                QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, point);
+                QCOMPARE(text->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), at);
+            }
+            continue;
+        }
         QTest::keyClick(&ours, key.key(), key.keyboardModifiers());
         const QsciCommand *command = widgets.standardCommands()->boundTo(key.toCombined());
         QVERIFY(command);
@@ -206,10 +232,14 @@ void TestCaretKeys::caretKeysLeaveFarLinesUnwrapped()
     QVERIFY(QTest::qWaitForWindowExposed(&text));
     text.setText(bytes);
     QTest::keyClick(&text, Qt::Key_End, Qt::ControlModifier);
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
 
     QTest::keyClick(&text, key.key(), key.keyboardModifiers());
-    QTest::qWait(20);
+    // An edit starts the background wrap again, which a fast machine could bring to the middle
+    // meanwhile: held, only the key and the paints after it are left to wrap.
+    if (QTimer *idle = idleTimer(text))
+        idle->stop();
+    QCoreApplication::processEvents();
     // The long line in the middle still takes one row: it waits for the background wrap...
     const auto rows = [&text, middle] {
         return text.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, middle + 1)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The text area's own editing: its bytes, selection, clipboard, drops and change notices.
 #include "textareatest.h"
+#include "textactions.h"
 
 class TestTextArea : public QObject
 {
@@ -401,18 +402,9 @@ void TestTextArea::moveSelection()
     QCOMPARE(text.text(), initial);
 }
 
-// Rows: what is done to "one two" with the caret after "one", and whether the text changed.
 void TestTextArea::changeNotices_data()
 {
-    QTest::addColumn<QString>("action");
-    QTest::addColumn<bool>("changes");
-    QTest::newRow("typing") << QStringLiteral("type") << true;
-    QTest::newRow("Backspace") << QStringLiteral("backspace") << true;
-    QTest::newRow("Enter") << QStringLiteral("enter") << true;
-    QTest::newRow("SelText") << QStringLiteral("seltext") << true;
-    QTest::newRow("undo") << QStringLiteral("undo") << true;
-    QTest::newRow("caret move") << QStringLiteral("move") << false;
-    QTest::newRow("selection") << QStringLiteral("select") << false;
+    addTextActionRows();
 }
 
 void TestTextArea::changeNotices()
@@ -420,25 +412,10 @@ void TestTextArea::changeNotices()
     QFETCH(QString, action);
     QFETCH(bool, changes);
     TextArea text;
-    text.setText("one two");
-    text.setSelStart(3);
-    QTest::keyClicks(&text, "!"); // something to undo
+    prepareForTextAction(text);
     QSignalSpy changed(&text, &TextArea::textChanged);
 
-    if (action == QLatin1String("type"))
-        QTest::keyClicks(&text, "x");
-    else if (action == QLatin1String("backspace"))
-        QTest::keyClick(&text, Qt::Key_Backspace);
-    else if (action == QLatin1String("enter"))
-        QTest::keyClick(&text, Qt::Key_Return);
-    else if (action == QLatin1String("seltext"))
-        text.setSelText("inserted");
-    else if (action == QLatin1String("undo"))
-        text.undo();
-    else if (action == QLatin1String("move"))
-        QTest::keyClick(&text, Qt::Key_Right);
-    else
-        text.setSelLength(2);
+    textAction(text, action);
 
     QCOMPARE(changed.count() > 0, changes);
 }
@@ -478,6 +455,13 @@ void TestTextArea::accessibleText()
     QCOMPARE(textual->textAtOffset(9, QAccessible::WordBoundary, &start, &end), QStringLiteral("two"));
     QCOMPARE(textual->textBeforeOffset(7, QAccessible::LineBoundary, &start, &end), QStringLiteral("ab\u00e9\r\n"));
     QCOMPARE(textual->textAfterOffset(1, QAccessible::CharBoundary, &start, &end), QStringLiteral("\u00e9"));
+    // Nothing lies before the first line or after the last.
+    QCOMPARE(textual->textBeforeOffset(2, QAccessible::LineBoundary, &start, &end), QString());
+    QCOMPARE(QPair(start, end), QPair(-1, -1));
+    QCOMPARE(textual->textAfterOffset(7, QAccessible::LineBoundary, &start, &end), QString());
+    QCOMPARE(QPair(start, end), QPair(-1, -1));
+    textual->setSelection(0, 1, 4);
+    QCOMPARE(QPair(text.selStart(), text.selLength()), QPair(1, 3));
 
     const QString attributes = textual->attributes(3, &start, &end);
     QCOMPARE(QPair(start, end), QPair(0, 11));

@@ -244,7 +244,8 @@ void TestTextEncoding::utf8EncodingAgreesWithFitting()
     QVERIFY2(replaced > 1000, qPrintable(QString::number(replaced)));
 }
 
-// Rows: texts large enough to be measured in slices side by side, with what lies where they meet.
+// Rows: texts large enough to be measured in two slices side by side, with what lies where they
+// meet; the slices are set, so that a machine with one core joins them too.
 void TestTextEncoding::measureOfALargeText_data()
 {
     QTest::addColumn<QString>("text");
@@ -268,7 +269,7 @@ void TestTextEncoding::measureOfALargeText()
     QFETCH(QString, text);
     const QByteArray encoded = encodedText(TextEncoding::Utf8, text);
     const textlayout::LineSpans lines = textlayout::lineSpans(std::string_view(encoded.constData(), size_t(encoded.size())));
-    const Utf8Measure measure = measureUtf8(text);
+    const Utf8Measure measure = measureUtf8(text, 2);
     QCOMPARE(measure.bytes, encoded.size());
     QCOMPARE(measure.lines.broken, lines.broken);
     QCOMPARE(measure.lines.first, lines.first);

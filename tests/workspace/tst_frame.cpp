@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "diskfiles.h"
 #include "editorfixture.h"
+#include "textactions.h"
 #include "recent/settings.h"
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
@@ -55,9 +56,9 @@ QWidget *dropTarget(frmMDI *frame, const QPoint &framePoint)
 
 // Sends a drag over a point of the frame and then the drop, as the desktop does; whether the
 // drop was taken, and with which action.
-std::optional<Qt::DropAction> dropOnFrame(frmMDI *frame, const QPoint &point, const QMimeData &data)
+std::optional<Qt::DropAction> dropOnFrame(frmMDI *frame, const QPoint &point, const QMimeData &data,
+                                          Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction)
 {
-    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     QDragEnterEvent enter(point, offered, &data, Qt::LeftButton, Qt::NoModifier);
     enter.setDropAction(Qt::MoveAction); // what a file manager proposes within one disk
     QApplication::sendEvent(frame, &enter);
@@ -267,35 +268,20 @@ void TestFrame::keysReachTheirItems()
 
 void TestFrame::changeRule_data()
 {
-    QTest::addColumn<int>("action");
-    QTest::addColumn<bool>("marks");
-    QTest::newRow("typing") << 0 << true;
-    QTest::newRow("deleting") << 1 << true;
-    QTest::newRow("program sets the text") << 2 << true;
-    QTest::newRow("replacing the selection") << 3 << true;
-    QTest::newRow("moving the caret") << 4 << false;
-    QTest::newRow("selecting") << 5 << false;
-    QTest::newRow("changing the font") << 6 << false;
+    addTextActionRows();
 }
 
 void TestFrame::changeRule()
 {
-    QFETCH(int, action);
-    QFETCH(bool, marks);
+    QFETCH(QString, action);
+    QFETCH(bool, changes);
     TextArea *text = editor->window(1)->Text1;
-    text->setText("abc");
+    prepareForTextAction(*text);
     docStates(1).modified = 0;
 
-    switch (action) {
-    case 0: QTest::keyClicks(text, "x"); break;
-    case 1: text->setSelStart(3); QTest::keyClick(text, Qt::Key_Backspace); break;
-    case 2: text->setText("other"); break;
-    case 3: text->setSelStart(0); text->setSelLength(1); text->setSelText("Z"); break;
-    case 4: text->setSelStart(2); QTest::keyClick(text, Qt::Key_Left); break;
-    case 5: text->setSelStart(0); text->setSelLength(2); break;
-    case 6: text->setFont(QFont(QStringLiteral("DejaVu Serif"))); break;
-    }
-    QCOMPARE(docStates(1).modified, marks ? qint16(-1) : qint16(0));
+    textAction(*text, action);
+
+    QCOMPARE(docStates(1).modified, changes ? qint16(-1) : qint16(0));
 }
 
 void TestFrame::newWindowsCascadeAtDesignSize()
@@ -315,6 +301,11 @@ void TestFrame::newWindowsCascadeAtDesignSize()
     }
     QVERIFY(editor->window(2)->x() > 0 && editor->window(2)->x() == editor->window(2)->y());
     QCOMPARE(editor->window(3)->caption(), QStringLiteral("Untitled:3"));
+
+    // At the start-up frame's size the cascade has three places; the fourth window starts over.
+    NewDocument();
+    QApplication::processEvents();
+    QCOMPARE(editor->window(4)->pos(), QPoint(0, 0));
 }
 
 void TestFrame::newWindowsStayInsideTheWorkspace()
@@ -448,19 +439,25 @@ void TestFrame::drop_data()
 {
     QTest::addColumn<QStringList>("urls"); // %D: the folder of test files
     QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<Qt::DropActions>("offered");
+    const Qt::DropActions any = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 
     QTest::newRow("two local files") << QStringList{"file://%D/one.txt", "file://%D/Two.txt"}
-                                     << QStringList{"Untitled", "%U/ONE.TXT", "%U/TWO.TXT"};
-    QTest::newRow("a web address") << QStringList{"https://example.org/one.txt"} << QStringList{"Untitled"};
+                                     << QStringList{"Untitled", "%U/ONE.TXT", "%U/TWO.TXT"} << any;
+    QTest::newRow("a web address") << QStringList{"https://example.org/one.txt"} << QStringList{"Untitled"} << any;
     QTest::newRow("a local file and a web address")
-        << QStringList{"file://%D/one.txt", "https://example.org/one.txt"} << QStringList{"Untitled"};
-    QTest::newRow("text") << QStringList{} << QStringList{"Untitled"};
+        << QStringList{"file://%D/one.txt", "https://example.org/one.txt"} << QStringList{"Untitled"} << any;
+    QTest::newRow("text") << QStringList{} << QStringList{"Untitled"} << any;
+    // Taking a move would tell the file manager to delete its file.
+    QTest::newRow("local files offered only as a move")
+        << QStringList{"file://%D/one.txt"} << QStringList{"Untitled"} << Qt::DropActions(Qt::MoveAction);
 }
 
 void TestFrame::drop()
 {
     QFETCH(QStringList, urls);
     QFETCH(QStringList, captions);
+    QFETCH(Qt::DropActions, offered);
     QTemporaryDir files;
     writeBytes(files.filePath(QStringLiteral("one.txt")), "one");
     writeBytes(files.filePath(QStringLiteral("Two.txt")), "two");
@@ -480,8 +477,10 @@ void TestFrame::drop()
     frmMDI *frame = editor->frame();
     const QWidget *viewport = frame->workspace()->viewport();
     const std::optional<Qt::DropAction> taken =
-        dropOnFrame(frame, viewport->mapTo(frame, QPoint(viewport->width() - 5, viewport->height() - 5)), data);
+        dropOnFrame(frame, viewport->mapTo(frame, QPoint(viewport->width() - 5, viewport->height() - 5)), data, offered);
     QCOMPARE(taken.has_value(), captions.size() > 1);
+    // Nothing opens inside the drop: the file manager waits for it to return.
+    QCOMPARE(frame->documentWindows().size(), 1);
     if (taken)
         QCOMPARE(*taken, Qt::CopyAction);
 
