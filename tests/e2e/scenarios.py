@@ -6,7 +6,7 @@ import signal
 import subprocess
 import time
 
-from harness import FRAME_TITLE, check, wait_until
+from harness import FRAME_TITLE, Failure, check, wait_until
 from recovery_scenarios import kill_scenarios
 
 SCENARIOS = {}
@@ -737,3 +737,41 @@ def drag_latin1(s):
     euro sign, which it does not hold, as "?"."""
     drag_into(s, b"caf\xe9 \xabquoted\xbb\r\n", "caf\u00e9 \u00abquoted\u00bb\r\n",
               "caf\u00e9 \u00fc? caf\u00e9\u00abquoted\u00bb\r\n", b"caf\xe9 \xfc? caf\xe9\xabquoted\xbb\r\n")
+
+
+@scenario
+def accessible_events(s):
+    """A screen reader hears the caret move as keys are typed, as it is moved back and after a
+    paste of over a million characters."""
+    from gi.repository import GLib
+    s.start()
+    heard = []
+
+    def hear(event):
+        if event.source is not None and event.source.getRoleName() == "text":
+            heard.append(event.detail1)
+
+    s.atspi.Registry.registerEventListener(hear, "object:text-caret-moved")
+
+    def expect(offsets, what):
+        def probe():
+            context = GLib.MainContext.default()
+            while context.pending():
+                context.iteration(False)
+            return heard == offsets
+        try:
+            wait_until(probe, what=what)
+        except Exception:
+            raise Failure(f"{what}: heard the caret at {heard[-6:]}, not {offsets}") from None
+
+    s.type("abc", title=FRAME_TITLE)
+    expect([1, 2, 3], "typing")
+    s.keys("Left", "Left")
+    expect([1, 2, 3, 2, 1], "the caret moved back")
+
+    pasted = b"a pasted line\n" * (1100 * 1000 // 14)
+    s.set_clipboard(pasted)
+    s.keys("ctrl+v")
+    expect([1, 2, 3, 2, 1, 1 + len(pasted)], "the large paste")
+    wait_until(lambda: s.text_of("Untitled") == "a" + pasted.decode() + "bc", what="the pasted text")
+    s.atspi.Registry.deregisterEventListener(hear, "object:text-caret-moved")

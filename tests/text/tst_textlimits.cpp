@@ -19,6 +19,7 @@ private slots:
     void editThatMakesALineTooLong_data();
     void editThatMakesALineTooLong();
     void largePasteKeepsWrapAndUndo();
+    void largePasteShowsTheCaret();
     void largePasteShowsTheWaitCursor_data();
     void largePasteShowsTheWaitCursor();
     void outOfMemory_data();
@@ -262,18 +263,36 @@ void TestTextLimits::editThatMakesALineTooLong()
     QVERIFY(desktop.messages.isEmpty());
 }
 
-void TestTextLimits::largePasteKeepsWrapAndUndo()
+namespace {
+
+// Lines enough for the wrap to be held off while they go in.
+QByteArray largePasteOf(const QByteArray &line)
 {
-    // Large enough for the wrap to be held off while it goes in.
     QByteArray pasted;
     while (pasted.size() < 200 * 1024)
-        pasted += "a pasted line of some words\r\n";
-    TextArea text;
-    text.resize(300, 200);
+        pasted += line;
+    return pasted;
+}
+
+// Shown, holding "before after", the caret between the words.
+bool showWithCaretInside(TextArea &text, QSize size)
+{
+    text.resize(size);
     text.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&text));
+    if (!QTest::qWaitForWindowExposed(&text))
+        return false;
     text.setText("before after");
     text.setSelStart(7);
+    return true;
+}
+
+} // namespace
+
+void TestTextLimits::largePasteKeepsWrapAndUndo()
+{
+    const QByteArray pasted = largePasteOf("a pasted line of some words\r\n");
+    TextArea text;
+    QVERIFY(showWithCaretInside(text, {300, 200}));
 
     text.setSelText(pasted);
 
@@ -282,6 +301,29 @@ void TestTextLimits::largePasteKeepsWrapAndUndo()
     QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE), long(QsciScintillaBase::SC_WRAP_WORD));
     text.undo();
     QCOMPARE(text.text(), QByteArray("before after"));
+}
+
+void TestTextLimits::largePasteShowsTheCaret()
+{
+    // Lines of several rows each in a short view: the widget scrolls to the caret while the wrap
+    // is held off, counting each line as one row, and the wrap that follows pushes it back down.
+    const QByteArray pasted =
+        largePasteOf("a pasted line of some words, long enough to wrap at this width more than once or twice\r\n");
+    TextArea text;
+    QVERIFY(showWithCaretInside(text, {300, 150}));
+    QCoreApplication::processEvents();
+    QSignalSpy painted(&text, &QsciScintillaBase::SCN_PAINTED);
+
+    text.setSelText(pasted);
+
+    QCOMPARE(text.selStart(), int(7 + pasted.size()));
+    const auto caretRowShown = [&text] {
+        const long y = text.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL,
+                                          text.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+        return y >= 0 && y + text.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL) <= text.viewport()->height();
+    };
+    // Judged only once a paint has wrapped the rows above the caret.
+    QTRY_VERIFY(!painted.isEmpty() && caretRowShown());
 }
 
 // Rows: a paste, and whether it is over 1 MB in the document's encoding.
