@@ -6,6 +6,10 @@
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 
+#include <memory>
+#include <optional>
+#include <utility>
+
 namespace textaccessible {
 
 namespace {
@@ -292,23 +296,57 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
 void watchChanges(TextArea &area)
 {
     area.SendScintilla(Sci::SCI_SETMODEVENTMASK, long(Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE));
+    // The notice before a typed or pasted insertion says where and how much but carries no bytes:
+    // the tool hears of it once the bytes are in, at the next change, the next update of the view
+    // (before the caret's move is told) or the next turn of the event loop, whichever comes first.
+    struct Insertion
+    {
+        long at;
+        long length;
+        long textBefore;
+    };
+    struct Pending
+    {
+        std::optional<Insertion> insertion;
+        bool queued = false;
+    };
+    const auto pending = std::make_shared<Pending>();
+    const auto tell = [&area, pending] {
+        if (!pending->insertion)
+            return;
+        const Insertion insertion = *pending->insertion;
+        pending->insertion.reset();
+        if (!QAccessible::isActive() || area.byteLength() != insertion.textBefore + insertion.length)
+            return;
+        const Offsets map(area);
+        const std::string_view bytes = area.bytesAt(insertion.at, insertion.length);
+        QAccessibleTextInsertEvent event(&area, map.offset(insertion.at),
+                                         map.decode(QByteArray(bytes.data(), qsizetype(bytes.size()))));
+        QAccessible::updateAccessibility(&event);
+    };
+    QObject::connect(&area, &QsciScintillaBase::SCN_UPDATEUI, &area, tell);
     QObject::connect(&area, &QsciScintillaBase::SCN_MODIFIED, &area,
-                     [&area](int position, int type, const char *text, int length) {
+                     [&area, pending, tell](int position, int type, const char *, int length) {
                          // An insertion refused on its way in still sends its notice, empty.
                          if (!(type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)) || length <= 0)
                              return;
+                         tell();
                          // Said before the change, in the same call: nothing runs in between.
                          emit area.textChanged();
-                         if (!QAccessible::isActive() || length <= 0)
+                         if (!QAccessible::isActive())
                              return;
-                         const Offsets map(area);
-                         const int offset = map.offset(position);
                          if (type & Sci::SC_MOD_BEFOREINSERT) {
-                             QAccessibleTextInsertEvent event(&area, offset,
-                                                              map.decode(QByteArray(text, length)));
-                             QAccessible::updateAccessibility(&event);
+                             pending->insertion = Insertion{position, length, area.byteLength()};
+                             if (!std::exchange(pending->queued, true)) {
+                                 QMetaObject::invokeMethod(&area, [pending, tell] {
+                                     pending->queued = false;
+                                     tell();
+                                 }, Qt::QueuedConnection);
+                             }
                          } else {
-                             QAccessibleTextRemoveEvent event(&area, offset, map.text(position, position + length));
+                             const Offsets map(area);
+                             QAccessibleTextRemoveEvent event(&area, map.offset(position),
+                                                              map.text(position, position + length));
                              QAccessible::updateAccessibility(&event);
                          }
                      });

@@ -741,37 +741,50 @@ def drag_latin1(s):
 
 @scenario
 def accessible_events(s):
-    """A screen reader hears the caret move as keys are typed, as it is moved back and after a
-    paste of over a million characters."""
+    """A screen reader hears each typed character as an insertion with its text, then the caret
+    move past it; a paste of over a million characters as one insertion; a deletion."""
     from gi.repository import GLib
     s.start()
-    heard = []
+    carets, changes = [], []
+    events = ("object:text-caret-moved", "object:text-changed:insert", "object:text-changed:delete")
 
     def hear(event):
-        if event.source is not None and event.source.getRoleName() == "text":
-            heard.append(event.detail1)
+        if event.source is None or event.source.getRoleName() != "text":
+            return
+        if event.type == "object:text-caret-moved":
+            carets.append(event.detail1)
+        else:
+            changes.append((event.type.split(":")[-1], event.detail1, event.detail2, event.any_data))
 
-    s.atspi.Registry.registerEventListener(hear, "object:text-caret-moved")
+    s.atspi.Registry.registerEventListener(hear, *events)
 
-    def expect(offsets, what):
+    def expect(wanted_carets, wanted_changes, what):
         def probe():
             context = GLib.MainContext.default()
             while context.pending():
                 context.iteration(False)
-            return heard == offsets
+            return carets == wanted_carets and changes == wanted_changes
         try:
             wait_until(probe, what=what)
         except Exception:
-            raise Failure(f"{what}: heard the caret at {heard[-6:]}, not {offsets}") from None
+            shown = [(kind, at, length, text if len(text) < 40 else f"{len(text)} characters")
+                     for kind, at, length, text in changes[-4:]]
+            raise Failure(f"{what}: heard the caret at {carets[-6:]} and the changes {shown}, "
+                          f"not {wanted_carets} and {len(wanted_changes)} changes") from None
 
+    typed = [("insert", 0, 1, "a"), ("insert", 1, 1, "b"), ("insert", 2, 1, "c")]
     s.type("abc", title=FRAME_TITLE)
-    expect([1, 2, 3], "typing")
+    expect([1, 2, 3], typed, "typing")
     s.keys("Left", "Left")
-    expect([1, 2, 3, 2, 1], "the caret moved back")
+    expect([1, 2, 3, 2, 1], typed, "the caret moved back")
 
-    pasted = b"a pasted line\n" * (1100 * 1000 // 14)
-    s.set_clipboard(pasted)
+    pasted = "a pasted line\n" * (1100 * 1000 // 14)
+    s.set_clipboard(pasted.encode())
     s.keys("ctrl+v")
-    expect([1, 2, 3, 2, 1, 1 + len(pasted)], "the large paste")
-    wait_until(lambda: s.text_of("Untitled") == "a" + pasted.decode() + "bc", what="the pasted text")
-    s.atspi.Registry.deregisterEventListener(hear, "object:text-caret-moved")
+    with_paste = typed + [("insert", 1, len(pasted), pasted)]
+    expect([1, 2, 3, 2, 1, 1 + len(pasted)], with_paste, "the large paste")
+    wait_until(lambda: s.text_of("Untitled") == "a" + pasted + "bc", what="the pasted text")
+    s.keys("BackSpace")
+    expect([1, 2, 3, 2, 1, 1 + len(pasted), len(pasted)], with_paste + [("delete", len(pasted), 1, "\n")],
+           "a deletion")
+    s.atspi.Registry.deregisterEventListener(hear, *events)
