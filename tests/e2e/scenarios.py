@@ -758,33 +758,33 @@ def accessible_events(s):
 
     s.atspi.Registry.registerEventListener(hear, *events)
 
-    def expect(wanted_carets, wanted_changes, what):
+    def step(act, caret_path, wanted_changes, what):
+        """Acts, then waits until the changes heard since are these and the caret went along this
+        path: keys handled between two updates of the view tell only the last place, so a place
+        may be skipped, never the last."""
+        carets_before, changes_before = len(carets), len(changes)
+        act()
+
         def probe():
             context = GLib.MainContext.default()
             while context.pending():
                 context.iteration(False)
-            return carets == wanted_carets and changes == wanted_changes
+            moves = carets[carets_before:]
+            on_path = all(place in caret_path for place in moves) and moves == sorted(moves, key=caret_path.index)
+            return changes[changes_before:] == wanted_changes and on_path and moves[-1:] == caret_path[-1:]
         try:
             wait_until(probe, what=what)
         except Exception:
             shown = [(kind, at, length, text if len(text) < 40 else f"{len(text)} characters")
-                     for kind, at, length, text in changes[-4:]]
-            raise Failure(f"{what}: heard the caret at {carets[-6:]} and the changes {shown}, "
-                          f"not {wanted_carets} and {len(wanted_changes)} changes") from None
+                     for kind, at, length, text in changes[changes_before:][:4]]
+            raise Failure(f"{what}: heard the caret at {carets[carets_before:][-6:]} and the changes {shown}") from None
 
-    typed = [("insert", 0, 1, "a"), ("insert", 1, 1, "b"), ("insert", 2, 1, "c")]
-    s.type("abc", title=FRAME_TITLE)
-    expect([1, 2, 3], typed, "typing")
-    s.keys("Left", "Left")
-    expect([1, 2, 3, 2, 1], typed, "the caret moved back")
-
+    step(lambda: s.type("abc", title=FRAME_TITLE), [1, 2, 3],
+         [("insert", 0, 1, "a"), ("insert", 1, 1, "b"), ("insert", 2, 1, "c")], "typing")
+    step(lambda: s.keys("Left", "Left"), [2, 1], [], "the caret moved back")
     pasted = "a pasted line\n" * (1100 * 1000 // 14)
     s.set_clipboard(pasted.encode())
-    s.keys("ctrl+v")
-    with_paste = typed + [("insert", 1, len(pasted), pasted)]
-    expect([1, 2, 3, 2, 1, 1 + len(pasted)], with_paste, "the large paste")
+    step(lambda: s.keys("ctrl+v"), [1 + len(pasted)], [("insert", 1, len(pasted), pasted)], "the large paste")
     wait_until(lambda: s.text_of("Untitled") == "a" + pasted + "bc", what="the pasted text")
-    s.keys("BackSpace")
-    expect([1, 2, 3, 2, 1, 1 + len(pasted), len(pasted)], with_paste + [("delete", len(pasted), 1, "\n")],
-           "a deletion")
+    step(lambda: s.keys("BackSpace"), [len(pasted)], [("delete", len(pasted), 1, "\n")], "a deletion")
     s.atspi.Registry.deregisterEventListener(hear, *events)
