@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// One frame per desktop session: whether a launch's files go to the copy already running.
+
 #include <QString>
 
 struct CommandLine;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The editing aids of a document window: Copy and Paste, the Font menu, the About box.
+
 class frmNotePad;
 
 namespace aids {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Font menu of a document window: the display fonts, each setting the text area's family.
 #include "aids/aids.h"
 
 #include "platform/platform.h"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The File menu's commands on documents: Open, Save, Save As and the close prompt.
+
 #include "workspace/notepad.h"
 
 #include <QString>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The Open and Save dialogs on a real desktop: Qt's own widget dialog, with our filters and checks.
 #include "platform/qtservices.h"
 
 #include <QApplication>

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// What the editor asks of the desktop (message boxes, the file dialog, the clipboard, the font
+// list, the wait cursor, raising windows), behind one interface that tests replace.
+
 #include <QString>
 #include <QStringList>
 

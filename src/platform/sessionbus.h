@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The session bus: claiming this session's name, and handing a launch to the copy that holds it.
+
 #include <QString>
 #include <QStringList>
 

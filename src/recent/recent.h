@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The four most recent files: the stored list and its items at the foot of every File menu.
+
 #include <QString>
 
 #include <array>

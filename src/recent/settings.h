@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The per-user settings store: values read, written and changed a section at a time, safely
+// beside other running copies.
+
 #include <QList>
 #include <QPair>
 #include <QString>

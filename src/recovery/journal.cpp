@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The journals of changed documents, the writer thread that keeps them on the disk, and the
+// recovery of their documents at start-up.
 #include "recovery/recovery.h"
 
 #include "platform/platform.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Logout through the session manager: the close prompts, or the journals flushed.
 #include "recovery/recovery.h"
 
 #include "workspace/frame.h"

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// SIGTERM, SIGHUP and SIGINT: the journals flushed and the program ended, outside the handler.
 #include "recovery/recovery.h"
 
 #include <QCoreApplication>

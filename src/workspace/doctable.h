@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+// The document table: a 16-bit slot for each document, with its window and its flags.
+
 #include <QString>
 #include <QtGlobal>
 
