@@ -466,6 +466,8 @@ void TextArea::setSelLength(int count)
     const qint64 last = qint64(toCharacter(start)) + qMax(0, count);
     const long end = toByte(int(qMin<qint64>(last, std::numeric_limits<int>::max())));
     SendScintilla(SCI_SETSEL, static_cast<unsigned long>(start), end);
+    // The widget scrolls to it counting unwrapped lines as one row each; the paint wraps them.
+    textlayout::scrollCaretAfterPaint(*this);
 }
 
 std::string_view TextArea::selectionView(std::string &buffer) const

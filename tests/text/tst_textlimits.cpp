@@ -20,6 +20,7 @@ private slots:
     void editThatMakesALineTooLong();
     void largePasteKeepsWrapAndUndo();
     void largePasteShowsTheCaret();
+    void farSelectionIsShown();
     void largePasteShowsTheWaitCursor_data();
     void largePasteShowsTheWaitCursor();
     void outOfMemory_data();
@@ -323,6 +324,32 @@ void TestTextLimits::largePasteShowsTheCaret()
         return y >= 0 && y + text.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL) <= text.viewport()->height();
     };
     // Judged only once a paint has wrapped the rows above the caret.
+    QTRY_VERIFY(!painted.isEmpty() && caretRowShown());
+}
+
+void TestTextLimits::farSelectionIsShown()
+{
+    // A text too large to be wrapped whole: only the lines shown are wrapped, so the widget's own
+    // scroll to a selection near the end counts the rows above it unwrapped, as Find makes it.
+    const QByteArray line("a line of some words, long enough to wrap at this width more than once or twice\r\n");
+    const QByteArray text = line.repeated(int(2 * textlayout::kBackgroundWrapBytes / line.size())) + "needle\r\n";
+    TextArea area;
+    area.resize(300, 150);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    area.setText(text);
+    QCoreApplication::processEvents();
+    QSignalSpy painted(&area, &QsciScintillaBase::SCN_PAINTED);
+
+    area.setSelStart(int(text.size()) - 8);
+    area.setSelLength(6);
+
+    QCOMPARE(area.selText(), QByteArray("needle"));
+    const auto caretRowShown = [&area] {
+        const long y = area.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL,
+                                          area.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+        return y >= 0 && y + area.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL) <= area.viewport()->height();
+    };
     QTRY_VERIFY(!painted.isEmpty() && caretRowShown());
 }
 
