@@ -86,10 +86,10 @@ int main(int argc, char *argv[])
     if (undecodable.isEmpty() && instance::HandedOver(command))
         return 0;
 
-    // Only now, once no running copy took them: its text goes in while the frame is made.
-    PreloadNamedFiles(command.files, undecodable);
     recovery::EndOnSignals();
     recovery::FollowSessionManager();
+    // Only now, once no running copy took them: its text goes in while the frame is made.
+    PreloadNamedFiles(command.files, undecodable);
     frmMDI frame;
     StartUp(frame, command.files, undecodable, command.lines);
     return QApplication::exec();

@@ -149,6 +149,22 @@ public:
         return buffer;
     }
 
+    // Whether the file's first line is too long to lay out, looking at no more of it than that;
+    // the next read still starts at the beginning.
+    bool startsLongLined() const
+    {
+        const size_t reach = size_t(textlayout::kLongestLine) + 1;
+        const std::unique_ptr<char[]> start(new char[reach]);
+        size_t done = 0;
+        while (done < reach) {
+            const ssize_t n = m_file.readAt(start.get() + done, reach - done, off_t(done));
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        return !textlayout::LineLengthCheck().add(std::string_view(start.get(), done));
+    }
+
     // The same read, each piece handed to the loader as it comes: nothing when the read failed,
     // the text would not fit, the loader had no memory, or `stop` was set; nothing as well for a
     // line too long to lay out, since the loader cannot put display breaks in.
@@ -264,9 +280,10 @@ void PreloadDocument(const QString &path)
     DropPreload();
     auto file = std::make_unique<ReadFile>(path);
     // A file that reports no size is read as it is by LoadDocument: the loader's room is made for
-    // the size reported.
+    // the size reported. A long-lined file goes in with display breaks, which the loader cannot put
+    // in: where its first line says so, no buffer is made for it that would go unused.
     const qint64 size = file->reportedSize();
-    if (size <= 0)
+    if (size <= 0 || file->startsLongLined())
         return;
     std::optional<TextLoader> loader = TextLoader::make(size);
     if (!loader)
