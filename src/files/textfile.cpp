@@ -278,20 +278,22 @@ std::optional<Preloaded> takePreload(const QString &path)
 void PreloadDocument(const QString &path)
 {
     DropPreload();
-    auto file = std::make_unique<ReadFile>(path);
-    // A file that reports no size is read as it is by LoadDocument: the loader's room is made for
-    // the size reported. A long-lined file goes in with display breaks, which the loader cannot put
-    // in: where its first line says so, no buffer is made for it that would go unused.
-    const qint64 size = file->reportedSize();
-    if (size <= 0 || file->startsLongLined())
-        return;
-    std::optional<TextLoader> loader = TextLoader::make(size);
-    if (!loader)
-        return;
-    auto state = std::make_unique<Preload>();
-    state->path = path;
-    state->file = std::move(file);
+    // Short of memory or of a thread, nothing is read ahead: LoadDocument reads the file itself,
+    // or tells that it cannot.
     try {
+        auto file = std::make_unique<ReadFile>(path);
+        // A file that reports no size is read as LoadDocument reads it: the loader's room is made
+        // for the size reported. A long-lined file goes in with display breaks, which the loader
+        // cannot put in: where its first line says so, no buffer is made for it that would go unused.
+        const qint64 size = file->reportedSize();
+        if (size <= 0 || file->startsLongLined())
+            return;
+        std::optional<TextLoader> loader = TextLoader::make(size);
+        if (!loader)
+            return;
+        auto state = std::make_unique<Preload>();
+        state->path = path;
+        state->file = std::move(file);
         state->text = std::async(std::launch::async,
                                  [file = state->file.get(), &stop = state->stop, loader = std::move(*loader)]() mutable {
                                      try {
@@ -300,10 +302,10 @@ void PreloadDocument(const QString &path)
                                          return std::optional<TextLoader>();
                                      }
                                  });
+        preload() = std::move(state);
+    } catch (const std::bad_alloc &) {
     } catch (const std::system_error &) {
-        return; // no thread to spare: LoadDocument reads it itself
     }
-    preload() = std::move(state);
 }
 
 void DropPreload()
