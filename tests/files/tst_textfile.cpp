@@ -101,8 +101,9 @@ constexpr Read kBothReads[] = {Read::InPlace, Read::Ahead};
 // Puts a new file with these bytes under the path; one opened before keeps the old bytes.
 void replaceWith(const QString &path, const QByteArray &bytes)
 {
-    writeBytes(path + QStringLiteral(".new"), bytes);
-    QCOMPARE(std::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), QFile::encodeName(path).constData()), 0);
+    const QString next = path + QStringLiteral(".new");
+    writeBytes(next, bytes);
+    QCOMPARE(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
 }
 
 // Every name in a folder, hidden ones too, so that a temporary file left behind shows.
@@ -242,7 +243,8 @@ extern "C" ssize_t read(int fd, void *into, size_t size)
         char target[4096];
         const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target,
                                           sizeof target);
-        if (QByteArrayView(target, std::max<ssize_t>(length, 0)) == failReadsOf && ::lseek(fd, 0, SEEK_CUR) >= failReadsFrom) {
+        if (QByteArrayView(target, std::max<ssize_t>(length, 0)) == failReadsOf
+            && ::lseek(fd, 0, SEEK_CUR) >= failReadsFrom) {
             errno = EIO;
             return -1;
         }
