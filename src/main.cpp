@@ -88,6 +88,8 @@ int main(int argc, char *argv[])
 
     recovery::EndOnSignals();
     recovery::FollowSessionManager();
+    // Only now, once no running copy took them: its text goes in while the frame is made.
+    PreloadNamedFiles(command.files, undecodable);
     frmMDI frame;
     StartUp(frame, command.files, undecodable, command.lines);
     return QApplication::exec();

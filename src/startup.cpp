@@ -181,6 +181,25 @@ QStringList AbsolutePaths(const QStringList &names)
     return paths;
 }
 
+namespace {
+
+// The file layer names files by their text: such a name can only reach another file.
+bool isUndecodable(const QString &path, const QStringList &undecodable)
+{
+    return std::any_of(undecodable.begin(), undecodable.end(),
+                       [&path](const QString &name) { return QFileInfo(name).absoluteFilePath() == path; });
+}
+
+} // namespace
+
+void PreloadNamedFiles(const QStringList &files, const QStringList &undecodable)
+{
+    // The rest are read in turn as each window is made.
+    const QStringList paths = AbsolutePaths(files.mid(0, 1));
+    if (!paths.isEmpty() && !isUndecodable(paths.first(), undecodable))
+        files::PreloadDocument(paths.first());
+}
+
 void OpenNamedFiles(const QStringList &resolved, const QStringList &undecodable)
 {
     frmMDI *frame = workspace::frame();
@@ -193,10 +212,7 @@ void OpenNamedFiles(const QStringList &resolved, const QStringList &undecodable)
             continue;
         }
         const int asked = std::exchange(line, 0);
-        // The file layer names files by their text: such a name can only reach another file.
-        if (std::any_of(undecodable.begin(), undecodable.end(), [&path](const QString &name) {
-                return QFileInfo(name).absoluteFilePath() == path;
-            })) {
+        if (isUndecodable(path, undecodable)) {
             platform::MessageBox(QStringLiteral("The name is not valid UTF-8; rename the file to open it."),
                                  platform::kOkOnly);
             continue;
@@ -230,6 +246,7 @@ void StartUp(frmMDI &frame, const QStringList &files, const QStringList &undecod
         OpenNamedFiles(paths, undecodable);
         opened = workspace::HasOpenDocuments() != 0;
     }
+    files::DropPreload();
     // Documents left by a copy that died come after the named files; the first takes slot 1 in
     // place of the start-up window.
     const bool named = opened;

@@ -45,6 +45,10 @@ std::optional<int> LineMarker(const QString &argument);
 // one it has.
 void OpenNamedFiles(const QStringList &resolved, const QStringList &undecodable = {});
 
+// Starts reading the first of the named files (as given to StartUp) before the frame is made,
+// so that its text is in by the time StartUp opens it.
+void PreloadNamedFiles(const QStringList &files, const QStringList &undecodable = {});
+
 // The start-up sequence on a frame that has just been made: shows it, opens the named files (at
 // their lines, as in CommandLine) or else an empty slot 1, fills the recent-file menus and sets
 // the search direction. Undecodable are the arguments whose bytes are not valid UTF-8, as they

@@ -10,13 +10,20 @@
 #include "workspace/notepad.h"
 #include "text/textarea.h"
 #include "text/textlayout.h"
+#include "text/textloader.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <future>
+#include <memory>
+#include <new>
 #include <optional>
+#include <span>
+#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -109,45 +116,97 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     workspace::FileIdentity identity() const { return m_identity; }
 
+    // The size the file reports, or -1 when it is not open or too large to hold. It is only where
+    // a read starts: files under /proc and /sys report 0.
+    qint64 reportedSize() const
+    {
+        const qint64 size = m_file.isOpen() ? qint64(m_file.info().st_size) : -1;
+        return size > kTextCapacity ? -1 : size;
+    }
+
     // The whole file, read to its end, or nothing when the read failed or the text would not fit;
     // `longLined` tells whether one of its lines is too long to lay out without freezing the
-    // window. The reported size is only where to start: files under /proc and /sys report 0.
+    // window.
     std::optional<ReadBuffer> readAll(bool *longLined) const
     {
-        *longLined = false;
-        const qint64 size = m_file.isOpen() ? qint64(m_file.info().st_size) : -1;
-        if (size < 0 || size > kTextCapacity)
-            return std::nullopt;
-        textlayout::LineLengthCheck lines;
+        const qint64 size = reportedSize();
         ReadBuffer buffer;
         // One byte more than reported, so that an ordinary file ends in one read of 0 bytes
         // without a second allocation.
-        if (!buffer.reserve(size > 0 ? size_t(size) + 1 : kFirstRead))
+        if (size < 0 || !buffer.reserve(size > 0 ? size_t(size) + 1 : kFirstRead))
             return std::nullopt;
-        size_t done = 0;
-        for (;;) {
-            if (done == buffer.capacity()) {
-                if (done > size_t(kTextCapacity))
-                    return std::nullopt;
-                if (!buffer.reserve(std::min(2 * done, size_t(kTextCapacity) + 1)))
-                    return std::nullopt;
-            }
-            const ssize_t n = m_file.read(buffer.data() + done, std::min(buffer.capacity() - done, kPiece));
-            if (n < 0)
-                return std::nullopt;
-            if (n == 0)
-                break;
-            if (!*longLined && !lines.add(std::string_view(buffer.data() + done, size_t(n))))
-                *longLined = true;
-            done += size_t(n);
-        }
-        if (done > size_t(kTextCapacity))
+        const auto room = [&buffer](size_t done) {
+            if (done == buffer.capacity() && !buffer.reserve(std::min(2 * done, size_t(kTextCapacity) + 1)))
+                return std::span<char>();
+            return std::span<char>(buffer.data() + done, std::min(buffer.capacity() - done, kPiece));
+        };
+        const auto took = [&buffer](std::string_view piece) {
+            buffer.setSize(buffer.size() + piece.size());
+            return true;
+        };
+        if (!readPieces(room, took, longLined))
             return std::nullopt;
-        buffer.setSize(done);
         return buffer;
     }
 
+    // Whether the file's first line is too long to lay out, looking at no more of it than that;
+    // the next read still starts at the beginning.
+    bool startsLongLined() const
+    {
+        const size_t reach = size_t(textlayout::kLongestLine) + 1;
+        const std::unique_ptr<char[]> start(new char[reach]);
+        size_t done = 0;
+        while (done < reach) {
+            const ssize_t n = m_file.readAt(start.get() + done, reach - done, off_t(done));
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        return !textlayout::LineLengthCheck().add(std::string_view(start.get(), done));
+    }
+
+    // The same read, each piece handed to the loader as it comes: nothing when the read failed,
+    // the text would not fit, the loader had no memory, or `stop` was set; nothing as well for a
+    // line too long to lay out, since the loader cannot put display breaks in.
+    std::optional<TextLoader> readInto(TextLoader loader, const std::atomic<bool> &stop) const
+    {
+        const std::unique_ptr<char[]> piece(new char[kPiece]);
+        bool longLined = false;
+        const auto took = [&](std::string_view bytes) { return !longLined && !stop && loader.add(bytes); };
+        if (!readPieces([&piece](size_t) { return std::span<char>(piece.get(), kPiece); }, took, &longLined))
+            return std::nullopt;
+        return loader;
+    }
+
 private:
+    // Reads to the end, each piece into the room given for the bytes done so far and then handed
+    // on; false when the room could not be made, a read failed, the text grew past the capacity
+    // or a piece was not taken. `longLined` is set before the piece with a line too long to lay
+    // out is handed on.
+    template <typename Room, typename Took>
+    bool readPieces(const Room &room, const Took &took, bool *longLined) const
+    {
+        *longLined = false;
+        textlayout::LineLengthCheck lines;
+        size_t done = 0;
+        for (;;) {
+            const std::span<char> into = room(done);
+            if (into.empty())
+                return false;
+            const ssize_t n = m_file.read(into.data(), into.size());
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;
+            const std::string_view piece(into.data(), size_t(n));
+            if (!*longLined && !lines.add(piece))
+                *longLined = true;
+            done += size_t(n);
+            if (done > size_t(kTextCapacity) || !took(piece))
+                return false;
+        }
+    }
+
     storage::RegularFile m_file;
     workspace::FileIdentity m_identity;
 };
@@ -173,12 +232,92 @@ void shownReadOnly(const QString &path)
                          platform::kOkOnly);
 }
 
+// A file read ahead on a thread of its own (PreloadDocument), until LoadDocument takes it.
+struct Preload
+{
+    QString path;
+    std::unique_ptr<ReadFile> file;
+    std::atomic<bool> stop = false;
+    std::future<std::optional<TextLoader>> text;
+
+    // The read ends at its next piece, and the future waits for it before the file closes.
+    ~Preload() { stop = true; }
+};
+
+std::unique_ptr<Preload> &preload()
+{
+    static std::unique_ptr<Preload> state;
+    return state;
+}
+
+struct Preloaded
+{
+    std::unique_ptr<ReadFile> file;
+    TextLoader text;
+};
+
+// The text read ahead for this path, once its read has ended; nothing when none was, or when it
+// did not succeed, and the file is then read as if it had not been.
+std::optional<Preloaded> takePreload(const QString &path)
+{
+    if (!preload() || preload()->path != path)
+        return std::nullopt;
+    const std::unique_ptr<Preload> taken = std::move(preload());
+    std::optional<TextLoader> text;
+    {
+        platform::WaitCursor wait;
+        text = taken->text.get();
+    }
+    if (!text)
+        return std::nullopt;
+    return Preloaded{std::move(taken->file), std::move(*text)};
+}
+
 } // namespace
+
+void PreloadDocument(const QString &path)
+{
+    DropPreload();
+    // Short of memory or of a thread, nothing is read ahead: LoadDocument reads the file itself,
+    // or tells that it cannot.
+    try {
+        auto file = std::make_unique<ReadFile>(path);
+        // A file that reports no size is read as LoadDocument reads it: the loader's room is made
+        // for the size reported. A long-lined file goes in with display breaks, which the loader
+        // cannot put in: where its first line says so, no buffer is made for it that would go unused.
+        const qint64 size = file->reportedSize();
+        if (size <= 0 || file->startsLongLined())
+            return;
+        std::optional<TextLoader> loader = TextLoader::make(size);
+        if (!loader)
+            return;
+        auto state = std::make_unique<Preload>();
+        state->path = path;
+        state->file = std::move(file);
+        state->text = std::async(std::launch::async,
+                                 [file = state->file.get(), &stop = state->stop, loader = std::move(*loader)]() mutable {
+                                     try {
+                                         return file->readInto(std::move(loader), stop);
+                                     } catch (const std::bad_alloc &) {
+                                         return std::optional<TextLoader>();
+                                     }
+                                 });
+        preload() = std::move(state);
+    } catch (const std::bad_alloc &) {
+    } catch (const std::system_error &) {
+    }
+}
+
+void DropPreload()
+{
+    preload().reset();
+}
 
 Outcome<frmNotePad *> LoadDocument(const QString &path)
 {
-    ReadFile file(path);
-    if (!file.isOpen())
+    std::optional<Preloaded> preloaded = takePreload(path);
+    const std::unique_ptr<ReadFile> file = preloaded ? std::move(preloaded->file) : std::make_unique<ReadFile>(path);
+    if (!file->isOpen())
         return cannotOpen(path);
 
     // A read that fails after the open counts as a failed open: an empty window captioned with
@@ -188,20 +327,24 @@ Outcome<frmNotePad *> LoadDocument(const QString &path)
     bool noSlot = false;
     {
         platform::WaitCursor wait;
-        std::optional<ReadBuffer> bytes = file.readAll(&longLined);
+        std::optional<ReadBuffer> bytes = preloaded ? std::nullopt : file->readAll(&longLined);
         if (bytes && longLined && !breaksFit(bytes->size()))
             bytes.reset();
-        const qint16 n = bytes ? workspace::AcquireDocSlot() : qint16(0);
-        noSlot = bytes && n == 0;
+        const bool read = bytes || preloaded;
+        const qint16 n = read ? workspace::AcquireDocSlot() : qint16(0);
+        noSlot = read && n == 0;
         if (n != 0) {
             window = workspace::frame()->createDocumentWindow(n, path.toUpper());
             window->setFilePath(path);
-            window->setFileIdentity(file.identity());
-            if (longLined)
+            window->setFileIdentity(file->identity());
+            if (preloaded)
+                window->Text1->setLoadedText(std::move(preloaded->text));
+            else if (longLined)
                 window->Text1->setLongLinedText(bytes->bytes());
             else
                 window->Text1->setText(bytes->bytes());
             bytes.reset();
+            preloaded.reset();
             if (window->Text1->ranOutOfMemory()) {
                 // The text area ran out of memory on the way in.
                 window->closeApproved();

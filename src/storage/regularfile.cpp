@@ -39,4 +39,13 @@ ssize_t RegularFile::read(char *into, size_t size) const
     }
 }
 
+ssize_t RegularFile::readAt(char *into, size_t size, off_t offset) const
+{
+    for (;;) {
+        const ssize_t n = ::pread(m_fd, into, size, offset);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
 } // namespace storage

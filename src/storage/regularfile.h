@@ -26,6 +26,8 @@ public:
     // The next bytes, as read(2) gives them, retried when a signal cuts it short: 0 at the end,
     // -1 on a failure.
     ssize_t read(char *into, size_t size) const;
+    // The same for the bytes at an offset, leaving the position of read() where it was.
+    ssize_t readAt(char *into, size_t size, off_t offset) const;
 
 private:
     int m_fd = -1;

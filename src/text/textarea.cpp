@@ -353,6 +353,25 @@ void TextArea::setLongLinedText(const QByteArray &bytes)
     putText(bytes, true, std::nullopt);
 }
 
+void TextArea::setLoadedText(TextLoader &&loader)
+{
+    void *document = loader.takeDocument();
+    if (!document) {
+        setText(QByteArray());
+        return;
+    }
+    replaceText([this, document] {
+        // The document the text area had goes, and the second view's hold on it with it.
+        m_caretKeys.dropSecondView();
+        textlayout::useDocument(*this, document);
+        m_breaks = DisplayBreaks();
+        m_encoding = encodingFor(view(), &m_index);
+        if (m_encoding == TextEncoding::Latin1)
+            m_index.clear();
+        setUtf8(m_encoding == TextEncoding::Utf8);
+    });
+}
+
 namespace {
 
 constexpr size_t kJoined = size_t(1) << 20;
@@ -361,26 +380,11 @@ constexpr size_t kJoined = size_t(1) << 20;
 
 void TextArea::putText(const QByteArray &bytes, bool longLined, std::optional<TextEncoding> encoding)
 {
-    // Wrapping stays off while the text goes in, or Scintilla would wrap every line before
-    // returning and freeze the window on a large file; switched back on, it wraps what is shown
-    // and the rest as it is needed. Undo stays off too: the history is emptied anyway, and
-    // collecting it would keep a second copy of the whole text for a moment.
-    //
-    // The change notices stay off as well: for each insertion the widget copies the inserted
-    // text into a QString for assistive tools, a second and third copy of a large file. One
-    // textChanged afterwards keeps the change rule.
-    const long wrap = SendScintilla(SCI_GETWRAPMODE);
-    const long notices = SendScintilla(SCI_GETMODEVENTMASK);
-    SendScintilla(SCI_SETWRAPMODE, long(SC_WRAP_NONE));
-    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
-    SendScintilla(SCI_SETMODEVENTMASK, 0L);
-    if (!m_breaks.empty())
-        setReadOnly(false); // ours, for the text it replaces
-    SendScintilla(SCI_CLEARALL);
-    // The encoding is set before the text goes in: a code page changed afterwards made loading a
-    // large ISO-8859-1 file take half as long again. The index is built from the same bytes, in
-    // the pass that checks them.
-    try {
+    replaceText([&] {
+        SendScintilla(SCI_CLEARALL);
+        // The encoding is set before the text goes in: a code page changed afterwards made loading a
+        // large ISO-8859-1 file take half as long again. The index is built from the same bytes, in
+        // the pass that checks them.
         const std::string_view text(bytes.constData(), size_t(bytes.size()));
         m_encoding = encodingFor(text, longLined ? nullptr : &m_index);
         if (encoding == TextEncoding::Latin1)
@@ -389,12 +393,8 @@ void TextArea::putText(const QByteArray &bytes, bool longLined, std::optional<Te
         if (m_encoding == TextEncoding::Latin1)
             m_index.clear();
         setUtf8(m_encoding == TextEncoding::Utf8);
-        // Room for typing beyond the text: a buffer allocated to its size is grown on the first key,
-        // or when the text is first read whole (as the long-lined text's index does at once), a copy of
-        // the whole text and a sixth of it more (30 ms and 8 MB for 50 MB). The room is zero-filled, so
-        // resident: a sixteenth of the text, between 4 KiB and 1 MiB.
-        const unsigned long typingRoom = std::clamp<unsigned long>(bytes.size() / 16, 4096, 1024 * 1024);
-        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + m_breaks.count()) + 1 + typingRoom);
+        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + m_breaks.count() + 1
+                                                               + textlayout::typingRoom(bytes.size())));
         // With breaks, the pieces go in joined a MiB at a time: an insertion costs the widget more
         // than the copy, and there is one every half KiB.
         std::string joined;
@@ -417,6 +417,28 @@ void TextArea::putText(const QByteArray &bytes, bool longLined, std::optional<Te
         // The index counts the widget's characters, the breaks among them.
         if (longLined && m_encoding == TextEncoding::Utf8)
             m_index.rebuild(view());
+    });
+}
+
+void TextArea::replaceText(const std::function<void()> &put)
+{
+    // Wrapping stays off while the text goes in, or Scintilla would wrap every line before
+    // returning and freeze the window on a large file; switched back on, it wraps what is shown
+    // and the rest as it is needed. Undo stays off too: the history is emptied anyway, and
+    // collecting it would keep a second copy of the whole text for a moment.
+    //
+    // The change notices stay off as well: for each insertion the widget copies the inserted
+    // text into a QString for assistive tools, a second and third copy of a large file. One
+    // textChanged afterwards keeps the change rule.
+    const long wrap = SendScintilla(SCI_GETWRAPMODE);
+    const long notices = SendScintilla(SCI_GETMODEVENTMASK);
+    SendScintilla(SCI_SETWRAPMODE, long(SC_WRAP_NONE));
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+    SendScintilla(SCI_SETMODEVENTMASK, 0L);
+    if (!m_breaks.empty())
+        setReadOnly(false); // ours, for the text it replaces
+    try {
+        put();
     } catch (const std::bad_alloc &) {
         // Out of memory part of the way in: the document goes, with all it took, and an empty
         // one takes its place. The caller learns of it from the widget's status.

@@ -8,6 +8,7 @@
 #include "text/displaybreaks.h"
 #include "text/textencoding.h"
 #include "text/textlayout.h"
+#include "text/textloader.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -40,6 +41,9 @@ public:
     // (see DisplayBreaks) and read-only, since an edit could not keep the file's bytes apart from
     // the breaks. Positions, lengths and every text read below are the file's, breaks left out.
     void setLongLinedText(const QByteArray &bytes);
+    // The same for the bytes given to a loader, whose document the text area takes in place of
+    // its own: as setText of those bytes, without their being copied again.
+    void setLoadedText(TextLoader &&loader);
     bool hasDisplayBreaks() const { return !m_breaks.empty(); }
     int length() const; // in characters
 
@@ -148,6 +152,7 @@ private:
     void takePendingInsert() const;
     std::string_view selectionView(std::string &buffer) const;
     void putText(const QByteArray &bytes, bool longLined, std::optional<TextEncoding> encoding);
+    void replaceText(const std::function<void()> &put);
     long positionAt(const QPointF &point) const;
     std::optional<EditRefusal> putInPlaceOfSelection(const QByteArray &bytes);
     // One widget call that may change the text, for changeInOneStep to follow.

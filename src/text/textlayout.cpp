@@ -20,17 +20,27 @@ using Sci = QsciScintillaBase;
 void useStylelessDocument(QsciScintillaBase &area)
 {
     // A plain text is never styled, yet the default document keeps a style byte beside every text
-    // byte. The widget takes its own reference to the new document and drops the default one;
-    // ours goes at once, so the widget's is the only one left.
+    // byte.
     //
     // NOTE: QsciScintilla's document() handle still names the dropped default document; nothing
     // here shares documents between text areas, and its destructor never passes that pointer on.
+    useDocument(area, reinterpret_cast<void *>(
+                          area.SendScintilla(Sci::SCI_CREATEDOCUMENT, 0UL, long(Sci::SC_DOCUMENTOPTION_STYLES_NONE))));
+}
+
+void useDocument(QsciScintillaBase &area, void *document)
+{
+    // The widget takes its own reference to the new document and drops its old one; ours goes at
+    // once, so the widget's is the only one left.
     const long eol = area.SendScintilla(Sci::SCI_GETEOLMODE);
-    auto *document = reinterpret_cast<void *>(
-        area.SendScintilla(Sci::SCI_CREATEDOCUMENT, 0UL, long(Sci::SC_DOCUMENTOPTION_STYLES_NONE)));
     area.SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, document);
     area.SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, document);
     area.SendScintilla(Sci::SCI_SETEOLMODE, eol);
+}
+
+qsizetype typingRoom(qsizetype bytes)
+{
+    return std::clamp<qsizetype>(bytes / 16, 4096, 1024 * 1024);
 }
 
 void keepLayoutsOnScreenOnly(QsciScintillaBase &area)

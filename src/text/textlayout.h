@@ -23,6 +23,15 @@ void scrollCaretAfterPaint(QsciScintillaBase &area);
 // Puts a document without per-character style bytes in place of the widget's own; the first call
 // on a new text area, before any per-document setting.
 void useStylelessDocument(QsciScintillaBase &area);
+// Puts a document the widget made (with one reference, which it takes) in place of its own,
+// keeping the line-end mode; the code page and the read-only state are the new document's.
+void useDocument(QsciScintillaBase &area, void *document);
+
+// The room for typing that the widget's buffer gets beyond a text of `bytes` put in whole. A buffer
+// of exactly the text's size is grown on the first key, or when the text is first read whole, a
+// copy of the whole text and a sixth of it more (30 ms and 8 MB for 50 MB). The room is
+// zero-filled, so resident: a sixteenth of the text, between 4 KiB and 1 MiB.
+qsizetype typingRoom(qsizetype bytes);
 
 // The widget keeps the layout of every line it ever laid out (for a wrapped text, in time every
 // line: about 11 bytes for each byte of text); only those on screen and the caret's are kept then.

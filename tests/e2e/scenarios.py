@@ -320,6 +320,37 @@ def command_line(s):
               f"{workspace.x},{workspace.y} {workspace.width}x{workspace.height}")
 
 
+@scenario
+def command_line_pieces(s):
+    """The first file named on the command line goes in piece by piece while the frame starts: a
+    UTF-8 file whose pieces of a MiB end between CR and LF and inside characters of two, three and
+    four bytes reads back over the accessible text as the file has it, at every piece's end and at
+    the end, and the caret moves over whole characters there."""
+    piece = 1 << 20
+    body, ends = bytearray(), []
+    for across in (b"\r\n", "\u00e9".encode(), "\u20ac".encode(), "\U0001F600".encode()):
+        while len(body) % piece < piece - 40:
+            body += "a line \u00e9t\u00e9\r\n".encode()
+        body += b"x" * (piece - 1 - len(body) % piece) + across
+        ends.append(len(body.decode()) - 1)  # the character across the piece's end
+    body += "last \u20ac".encode()
+    path = f"{s.files}/pieces.txt"
+    with open(path, "wb") as f:
+        f.write(body)
+    letters = body.decode()
+    s.start(path)
+    caption = path.upper()
+    text = s.text_area(caption).queryText()
+    wait_until(lambda: text.characterCount == len(letters), what=f"{len(letters)} characters")
+    for end in ends:
+        check(text.getText(end - 50, end + 50) == letters[end - 50:end + 50], f"the characters around {end}")
+    check(text.getText(len(letters) - 1000, len(letters)) == letters[-1000:], "the last thousand characters")
+    # The caret lands on the character after the one across the last piece's end.
+    text.setCaretOffset(ends[-1])
+    s.keys("Right")
+    wait_until(lambda: s.selection_of(caption) == (ends[-1] + 1, 0), what="the caret past the four-byte character")
+
+
 def set_primary(s, data):
     # The X selection a middle click would paste; xclip stays behind to serve it.
     subprocess.Popen(["xclip", "-i", "-selection", "primary"], env=s.env, stdin=subprocess.PIPE,

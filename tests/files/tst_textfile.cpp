@@ -51,7 +51,11 @@ QByteArray allByteValues()
     return bytes + "\r\nCR LF\nLF\rCR\n\rLF CR\r\n";
 }
 
+// How LoadDocument comes by the bytes: it reads them, or takes those read ahead, as for the
+// first file on the command line.
+enum class Read { InPlace, Ahead };
 enum class Refused { Missing, Directory, Fifo, DevZero, EmptyPath };
+enum class Ahead { Taken, AnotherLoadedFirst, Dropped, ReadAheadAgain };
 enum class Blocked { DirectoryInTheWay, ParentIsFile, FolderGone };
 enum class Failure { FileTooLarge, RenameRefused };
 enum class Node { Device, Fifo, Socket, LinkToDevice };
@@ -75,6 +79,32 @@ int failNextRename = 0;
 bool cleanUpBeforeNextRename = false;
 // The errno every flock fails with, as on a file system that takes no locks, or 0.
 int failFlock = 0;
+
+// Reads from this offset on of the file at this path fail with EIO, when a path is given.
+QByteArray failReadsOf;
+off_t failReadsFrom = 0;
+
+void readAheadIf(Read read, const QString &path)
+{
+    if (read == Read::Ahead)
+        files::PreloadDocument(path);
+}
+
+// Each row of a load's table once as LoadDocument reads the file itself and once as it takes
+// the bytes read ahead.
+const char *howRead(Read read)
+{
+    return read == Read::Ahead ? ", read ahead" : "";
+}
+constexpr Read kBothReads[] = {Read::InPlace, Read::Ahead};
+
+// Puts a new file with these bytes under the path; one opened before keeps the old bytes.
+void replaceWith(const QString &path, const QByteArray &bytes)
+{
+    const QString next = path + QStringLiteral(".new");
+    writeBytes(next, bytes);
+    QCOMPARE(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()), 0);
+}
 
 // Every name in a folder, hidden ones too, so that a temporary file left behind shows.
 QStringList entries(const QString &folder)
@@ -206,6 +236,24 @@ extern "C" int rename(const char *from, const char *to) noexcept
     return real(from, to);
 }
 
+// Likewise for read, so that a test can meet a read that fails part way through a file.
+extern "C" ssize_t read(int fd, void *into, size_t size)
+{
+    if (!failReadsOf.isEmpty()) {
+        char target[4096];
+        const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target,
+                                          sizeof target);
+        if (QByteArrayView(target, std::max<ssize_t>(length, 0)) == failReadsOf
+            && ::lseek(fd, 0, SEEK_CUR) >= failReadsFrom) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    using Read = ssize_t (*)(int, void *, size_t);
+    static const auto real = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
+    return real(fd, into, size);
+}
+
 // Likewise for flock, so that a test can stand for a file system without locks.
 extern "C" int flock(int fd, int operation) noexcept
 {
@@ -234,7 +282,9 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept
     return real(fd, mode);
 }
 
+Q_DECLARE_METATYPE(Read)
 Q_DECLARE_METATYPE(Refused)
+Q_DECLARE_METATYPE(Ahead)
 Q_DECLARE_METATYPE(Blocked)
 Q_DECLARE_METATYPE(Failure)
 Q_DECLARE_METATYPE(Node)
@@ -262,9 +312,14 @@ private slots:
     void loadRefused();
     void loadLongLined_data();
     void loadLongLined();
+    void loadBeyondCapacity_data();
     void loadBeyondCapacity();
     void loadFileReportingSizeZero_data();
     void loadFileReportingSizeZero();
+    void loadFailsPartWay_data();
+    void loadFailsPartWay();
+    void readAheadTakenByItsLoad_data();
+    void readAheadTakenByItsLoad();
     void writeFails_data();
     void writeFails();
     void writeFailsOverOldFile_data();
@@ -328,26 +383,42 @@ void TextFileTest::loadAndWriteBack_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("saved");
-    QTest::newRow("empty") << QByteArray() << QByteArray("\r\n");
+    QTest::addColumn<Read>("read");
     const QByteArray endsWithBreak("first\r\nsecond\r\n");
-    QTest::newRow("last line ends with CR LF") << endsWithBreak << endsWithBreak;
-    QTest::newRow("no final line break") << QByteArray("no break at the end") << QByteArray("no break at the end\r\n");
-    QTest::newRow("every byte value, mixed line ends") << allByteValues() << allByteValues();
     const QByteArray longest = "short\r\n" + QByteArray(textlayout::kLongestLine, '\0') + "\r\nshort";
-    QTest::newRow("the longest line that can be laid out") << longest << longest + "\r\n";
     const QByteArray alone(textlayout::kLongestLine, 'x');
-    QTest::newRow("the longest line alone, with no line end") << alone << alone + "\r\n";
     const QByteArray acrossMiB = lineAcrossFirstMiB(textlayout::kLongestLine);
-    QTest::newRow("the longest line, read in two pieces") << acrossMiB << acrossMiB + "\r\n";
+    // Pieces of a MiB end between a CR and its LF, then inside a character of each length.
+    QByteArray acrossPieces;
+    for (const QByteArray &across : {QByteArray("\r\n"), QByteArray("\xC3\xA9"), QByteArray("\xE2\x82\xAC"),
+                                     QByteArray("\xF0\x9F\x98\x80")}) {
+        while (acrossPieces.size() % (1 << 20) < (1 << 20) - 40)
+            acrossPieces += "a line \xC3\xA9t\xC3\xA9\r\n";
+        acrossPieces += QByteArray((1 << 20) - 1 - acrossPieces.size() % (1 << 20), 'x') + across;
+    }
+    for (const Read read : kBothReads) {
+        const char *how = howRead(read);
+        QTest::addRow("empty%s", how) << QByteArray() << QByteArray("\r\n") << read;
+        QTest::addRow("last line ends with CR LF%s", how) << endsWithBreak << endsWithBreak << read;
+        QTest::addRow("no final line break%s", how) << QByteArray("no break at the end")
+                                                    << QByteArray("no break at the end\r\n") << read;
+        QTest::addRow("every byte value, mixed line ends%s", how) << allByteValues() << allByteValues() << read;
+        QTest::addRow("the longest line that can be laid out%s", how) << longest << longest + "\r\n" << read;
+        QTest::addRow("the longest line alone, with no line end%s", how) << alone << alone + "\r\n" << read;
+        QTest::addRow("the longest line, read in two pieces%s", how) << acrossMiB << acrossMiB + "\r\n" << read;
+        QTest::addRow("a CR LF and UTF-8 characters across pieces%s", how) << acrossPieces << acrossPieces + "\r\n" << read;
+    }
 }
 
 void TextFileTest::loadAndWriteBack()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, saved);
+    QFETCH(Read, read);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Mixed Case.txt"));
     writeBytes(path, bytes);
+    readAheadIf(read, path);
 
     const Outcome<frmNotePad *> opened = files::LoadDocument(path);
 
@@ -361,6 +432,11 @@ void TextFileTest::loadAndWriteBack()
     QCOMPARE(window->caption(), path.toUpper());
     QCOMPARE(window->filePath(), path);
     QCOMPARE(window->Text1->text(), bytes);
+    TextArea set;
+    set.setText(bytes);
+    QCOMPARE(window->Text1->encoding(), set.encoding());
+    QCOMPARE(window->Text1->length(), set.length());
+    QCOMPARE(window->Text1->lineCount(), set.lineCount());
     QCOMPARE(workspace::docStates(2).modified, qint16(0));
     QCOMPARE(window->Text1->wrapMode(), QsciScintilla::WrapWord);
     QCOMPARE(window->Text1->SendScintilla(QsciScintillaBase::SCI_GETUNDOCOLLECTION), 1L);
@@ -448,16 +524,21 @@ void TextFileTest::writeTouchesOnlyItsDocument()
 void TextFileTest::loadRefused_data()
 {
     QTest::addColumn<Refused>("kind");
-    QTest::newRow("missing") << Refused::Missing;
-    QTest::newRow("directory") << Refused::Directory;
-    QTest::newRow("FIFO without a writer") << Refused::Fifo;
-    QTest::newRow("/dev/zero") << Refused::DevZero;
-    QTest::newRow("empty path") << Refused::EmptyPath;
+    QTest::addColumn<Read>("read");
+    for (const Read read : kBothReads) {
+        const char *how = howRead(read);
+        QTest::addRow("missing%s", how) << Refused::Missing << read;
+        QTest::addRow("directory%s", how) << Refused::Directory << read;
+        QTest::addRow("FIFO without a writer%s", how) << Refused::Fifo << read;
+        QTest::addRow("/dev/zero%s", how) << Refused::DevZero << read;
+        QTest::addRow("empty path%s", how) << Refused::EmptyPath << read;
+    }
 }
 
 void TextFileTest::loadRefused()
 {
     QFETCH(Refused, kind);
+    QFETCH(Read, read);
     QTemporaryDir dir;
     QString path;
     switch (kind) {
@@ -477,6 +558,7 @@ void TextFileTest::loadRefused()
     case Refused::EmptyPath:
         break;
     }
+    readAheadIf(read, path);
 
     const Outcome<frmNotePad *> opened = files::LoadDocument(path);
 
@@ -500,16 +582,22 @@ void TextFileTest::loadLongLined_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<TextEncoding>("encoding");
     QTest::addColumn<int>("characters");
+    QTest::addColumn<Read>("read");
     constexpr qsizetype longest = textlayout::kLongestLine;
-    QTest::newRow("a line one byte too long")
-        << "short\r\n" + QByteArray(longest + 1, 'a') + "\nshort" << TextEncoding::Utf8 << int(longest + 14);
-    QTest::newRow("a line too long, read in two pieces")
-        << lineAcrossFirstMiB(longest + 1) << TextEncoding::Utf8 << int(lineAcrossFirstMiB(longest + 1).size());
     QByteArray euros;
     while (euros.size() <= longest)
         euros += "\xE2\x82\xAC\xF0\x9F\x98\x80x"; // 3, 4 and 1 bytes: breaks fall inside characters
-    QTest::newRow("UTF-8 characters of every length") << euros << TextEncoding::Utf8 << int(euros.size() / 8 * 3);
-    QTest::newRow("Latin-1 bytes") << QByteArray(longest + 1, '\xE9') << TextEncoding::Latin1 << int(longest + 1);
+    for (const Read read : kBothReads) {
+        const char *how = howRead(read);
+        QTest::addRow("a line one byte too long%s", how)
+            << "short\r\n" + QByteArray(longest + 1, 'a') + "\nshort" << TextEncoding::Utf8 << int(longest + 14) << read;
+        QTest::addRow("a line too long, read in two pieces%s", how)
+            << lineAcrossFirstMiB(longest + 1) << TextEncoding::Utf8 << int(lineAcrossFirstMiB(longest + 1).size()) << read;
+        QTest::addRow("UTF-8 characters of every length%s", how)
+            << euros << TextEncoding::Utf8 << int(euros.size() / 8 * 3) << read;
+        QTest::addRow("Latin-1 bytes%s", how) << QByteArray(longest + 1, '\xE9') << TextEncoding::Latin1 << int(longest + 1)
+                                              << read;
+    }
 }
 
 void TextFileTest::loadLongLined()
@@ -517,9 +605,11 @@ void TextFileTest::loadLongLined()
     QFETCH(QByteArray, bytes);
     QFETCH(TextEncoding, encoding);
     QFETCH(int, characters);
+    QFETCH(Read, read);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("One Line.txt"));
     writeBytes(path, bytes);
+    readAheadIf(read, path);
 
     files::LoadDocument(path);
 
@@ -570,10 +660,18 @@ void TextFileTest::loadLongLined()
     QCOMPARE(editor->window(3)->Text1->length(), characters + 2);
 }
 
+void TextFileTest::loadBeyondCapacity_data()
+{
+    QTest::addColumn<Read>("read");
+    QTest::newRow("read in place") << Read::InPlace;
+    QTest::newRow("read ahead") << Read::Ahead;
+}
+
 void TextFileTest::loadBeyondCapacity()
 {
     // A sparse file larger than the text area can hold opens for reading but cannot be read
     // in: it must end like a failed open, not as an empty document that a Save would write.
+    QFETCH(Read, read);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("huge.txt"));
     QFile huge(path);
@@ -581,6 +679,7 @@ void TextFileTest::loadBeyondCapacity()
     QVERIFY(huge.resize(qint64(3) << 30));
     huge.close();
     editor->window(1)->closeApproved();
+    readAheadIf(read, path);
 
     const Outcome<frmNotePad *> opened = files::LoadDocument(path);
 
@@ -597,14 +696,19 @@ void TextFileTest::loadBeyondCapacity()
 void TextFileTest::loadFileReportingSizeZero_data()
 {
     QTest::addColumn<ZeroSized>("kind");
-    QTest::newRow("our own command line") << ZeroSized::Small;
-    QTest::newRow("a command line longer than any first read") << ZeroSized::LongerThanAnyFirstRead;
+    QTest::addColumn<Read>("read");
+    for (const Read read : kBothReads) {
+        const char *how = howRead(read);
+        QTest::addRow("our own command line%s", how) << ZeroSized::Small << read;
+        QTest::addRow("a command line longer than any first read%s", how) << ZeroSized::LongerThanAnyFirstRead << read;
+    }
 }
 
 void TextFileTest::loadFileReportingSizeZero()
 {
     // Files under /proc report a size of 0 and still have content.
     QFETCH(ZeroSized, kind);
+    QFETCH(Read, read);
     QString path = QStringLiteral("/proc/self/cmdline");
     QProcess child;
     const auto endChild = qScopeGuard([&child] {
@@ -626,6 +730,7 @@ void TextFileTest::loadFileReportingSizeZero()
     QCOMPARE(QFileInfo(path).size(), qint64(0));
     const QByteArray expected = readBytes(path);
     QVERIFY(expected.size() > (kind == ZeroSized::Small ? 0 : 800000));
+    readAheadIf(read, path);
 
     files::LoadDocument(path);
 
@@ -635,6 +740,98 @@ void TextFileTest::loadFileReportingSizeZero()
     QCOMPARE(window->Text1->text(), expected);
     QCOMPARE(window->caption(), path.toUpper());
     QCOMPARE(workspace::docStates(2).modified, qint16(0));
+}
+
+// Rows: where in the file its reads start to fail.
+void TextFileTest::loadFailsPartWay_data()
+{
+    QTest::addColumn<off_t>("from");
+    QTest::addColumn<Read>("read");
+    for (const Read read : kBothReads) {
+        const char *how = howRead(read);
+        QTest::addRow("from the start%s", how) << off_t(0) << read;
+        QTest::addRow("after the first MiB%s", how) << off_t(1 << 20) << read;
+    }
+}
+
+// A read that fails after the open fails the load: no window with part of the text, which a
+// Save would write over the file.
+void TextFileTest::loadFailsPartWay()
+{
+    QFETCH(off_t, from);
+    QFETCH(Read, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bad sectors.txt"));
+    writeBytes(path, QByteArray("a line of the file\r\n").repeated(3 << 20 >> 5));
+    failReadsOf = QFile::encodeName(path);
+    failReadsFrom = from;
+    const auto readsAgain = qScopeGuard([] { failReadsOf.clear(); });
+    readAheadIf(read, path);
+
+    const Outcome<frmNotePad *> opened = files::LoadDocument(path);
+
+    QVERIFY(!opened.ok());
+    QCOMPARE(editor->platform.messages.size(), 1);
+    QCOMPARE(editor->platform.messages.constFirst().text, QStringLiteral("Can't open file: ") + path);
+    QCOMPARE(editor->platform.waitDepth, 0);
+    QCOMPARE(editor->frame()->documentWindows().size(), 1);
+    QCOMPARE(workspace::upperBound(), qint16(1));
+}
+
+// Rows: what happens between the read ahead of the first file and its load.
+void TextFileTest::readAheadTakenByItsLoad_data()
+{
+    QTest::addColumn<Ahead>("flow");
+    QTest::addColumn<QByteArray>("first");  // the text its window shows
+    QTest::addColumn<QByteArray>("second"); // empty: not opened
+    QTest::newRow("nothing") << Ahead::Taken << QByteArray("first, read ahead") << QByteArray();
+    QTest::newRow("another file is opened first")
+        << Ahead::AnotherLoadedFirst << QByteArray("first, read ahead") << QByteArray("second, written since");
+    QTest::newRow("the read is dropped") << Ahead::Dropped << QByteArray("first, written since") << QByteArray();
+    QTest::newRow("another file is read ahead")
+        << Ahead::ReadAheadAgain << QByteArray("first, written since") << QByteArray("second, read ahead");
+}
+
+// The load of the file read ahead takes the bytes that read found, in the file it opened: each
+// file is written anew once it has been read ahead, so the window's text tells which was taken.
+void TextFileTest::readAheadTakenByItsLoad()
+{
+    QFETCH(Ahead, flow);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QTemporaryDir dir;
+    const QString firstPath = dir.filePath(QStringLiteral("first.txt"));
+    const QString secondPath = dir.filePath(QStringLiteral("second.txt"));
+    writeBytes(firstPath, "first, read ahead");
+    writeBytes(secondPath, "second, read ahead");
+    files::PreloadDocument(firstPath);
+    if (flow == Ahead::ReadAheadAgain)
+        files::PreloadDocument(secondPath);
+    if (flow == Ahead::Dropped)
+        files::DropPreload();
+    replaceWith(firstPath, "first, written since");
+    replaceWith(secondPath, "second, written since");
+
+    if (flow == Ahead::AnotherLoadedFirst)
+        QVERIFY(files::LoadDocument(secondPath).ok());
+    const Outcome<frmNotePad *> opened = files::LoadDocument(firstPath);
+    if (flow == Ahead::ReadAheadAgain)
+        QVERIFY(files::LoadDocument(secondPath).ok());
+
+    QVERIFY(opened.ok());
+    QCOMPARE(opened.value()->Text1->text(), first);
+    QCOMPARE(opened.value()->caption(), firstPath.toUpper());
+    QCOMPARE(workspace::stateOf(opened.value()).modified, qint16(0));
+    QList<QByteArray> shown;
+    for (frmNotePad *window : editor->frame()->documentWindows().mid(1))
+        shown.append(window->Text1->text());
+    QList<QByteArray> opening{first, second};
+    opening.removeAll(QByteArray());
+    if (flow == Ahead::AnotherLoadedFirst)
+        std::reverse(opening.begin(), opening.end());
+    QCOMPARE(shown, opening);
+    QVERIFY(editor->platform.messages.isEmpty());
+    QCOMPARE(editor->platform.waitDepth, 0);
 }
 
 void TextFileTest::writeFails_data()

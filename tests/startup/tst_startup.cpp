@@ -90,6 +90,8 @@ void TestStartup::initTestCase()
     writeBytes(m_files.filePath(QStringLiteral("notes:12")), "n");
     writeBytes(m_files.filePath(QStringLiteral("+7")), "p");
     writeBytes(m_files.filePath(QStringLiteral("lines.txt")), "one\r\ntwo\r\n  three\r\nfour");
+    writeBytes(m_files.filePath(QStringLiteral("long.txt")), "a\r\n" + QByteArray(300 * 1024, 'x'));
+    writeBytes(m_files.filePath(QStringLiteral("latin.txt")), "caf\xE9");
 }
 
 void TestStartup::init()
@@ -204,6 +206,17 @@ void TestStartup::namedFilesOpen_data()
     QTest::newRow("the same file twice") << QStringList{"Alpha.txt", "%D/Alpha.txt"}
                                          << QStringList{"1 %U/ALPHA.TXT", "2 %U/ALPHA.TXT"} << QStringList{}
                                          << QStringList{"%D/Alpha.txt"};
+    // The first file is read while the frame is made; whatever that read meets, the file opens
+    // as any other.
+    QTest::newRow("a missing file first") << QStringList{"missing.txt", "beta.txt"} << QStringList{"1 %U/BETA.TXT"}
+                                          << QStringList{"Can't open file: %D/missing.txt"} << QStringList{"%D/beta.txt"};
+    QTest::newRow("a first file with a line too long to lay out")
+        << QStringList{"long.txt", "beta.txt"} << QStringList{"1 %U/LONG.TXT", "2 %U/BETA.TXT"}
+        << QStringList{"%D/long.txt has lines longer than 256 KiB. It is shown read-only, broken for display only; "
+                       "its bytes are kept."}
+        << QStringList{"%D/beta.txt", "%D/long.txt"};
+    QTest::newRow("a first file not in UTF-8") << QStringList{"latin.txt"} << QStringList{"1 %U/LATIN.TXT"} << QStringList{}
+                                               << QStringList{"%D/latin.txt"};
 }
 
 void TestStartup::namedFilesOpen()
@@ -222,6 +235,14 @@ void TestStartup::namedFilesOpen()
     for (frmNotePad *window : editor->frame()->documentWindows()) {
         shown.append(window->slotText() + QLatin1Char(' ') + window->caption());
         QCOMPARE(stateOf(window).modified, qint16(0));
+        if (!window->filePath().isEmpty()) {
+            std::string buffer;
+            const TextArea &text = *window->Text1;
+            const std::string_view bytes = text.fileBytes(0, text.fileSize(), buffer);
+            QCOMPARE(QByteArray(bytes.data(), qsizetype(bytes.size())), readBytes(window->filePath()));
+            QCOMPARE(text.encoding(), window->filePath().endsWith(QLatin1String("latin.txt")) ? TextEncoding::Latin1
+                                                                                           : TextEncoding::Utf8);
+        }
     }
     QCOMPARE(shown, expand(windows));
     QCOMPARE(upperBound(), qint16(windows.size()));

@@ -23,6 +23,8 @@ EditorFixture::EditorFixture(Start when)
 void EditorFixture::start(const QStringList &files, const QList<int> &lines)
 {
     search::ResetSearchState();
+    // As the program does: the first file's read starts before the frame is made.
+    PreloadNamedFiles(files);
     m_frame = std::make_unique<frmMDI>();
     StartUp(*m_frame, files, {}, lines);
     QApplication::setActiveWindow(m_frame.get());

@@ -42,7 +42,8 @@ void print(const char *what, const QString &value)
 
 } // namespace
 
-// Arguments: "load" PATH HEADROOM_MIB, or "paste" or "delete" SIZE_MIB HEADROOM_MIB.
+// Arguments: "load" or "load ahead" PATH HEADROOM_MIB, or "paste" or "delete" SIZE_MIB HEADROOM_MIB.
+// A load ahead reads the file as the first one named on the command line is read.
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -56,7 +57,8 @@ int main(int argc, char **argv)
     QTest::keyClicks(other->Text1, QStringLiteral("unsaved"));
 
     const QString kind = args.at(1);
-    if (kind != QLatin1String("load")) {
+    const bool load = kind.startsWith(QLatin1String("load"));
+    if (!load) {
         // Short lines, made before the limit: the clipboard holds them already. For a deletion
         // they are pasted and selected.
         const QString line = QStringLiteral(PASTED_LINE);
@@ -71,7 +73,9 @@ int main(int argc, char **argv)
     if (setrlimit(RLIMIT_AS, &space) != 0)
         return 4;
 
-    if (kind == QLatin1String("load"))
+    if (kind == QLatin1String("load ahead"))
+        files::PreloadDocument(args.at(2));
+    if (load)
         files::LoadDocument(args.at(2));
     else if (kind == QLatin1String("paste"))
         other->Text1->paste();

@@ -13,6 +13,8 @@ private slots:
     void selection_data();
     void selection();
     void setTextEmptiesUndo();
+    void loadedTextAsSet_data();
+    void loadedTextAsSet();
     void menuKeysAreNotClaimed_data();
     void menuKeysAreNotClaimed();
     void clipboardPaths_data();
@@ -471,6 +473,92 @@ void TestTextArea::accessibleText()
     QCOMPARE(text.text(), QByteArray("\xff" "ab\xe9\r\ncd two"));
     textual->setCursorPosition(4);
     QCOMPARE(text.selStart(), 4);
+}
+
+// Rows: a text given to a loader in pieces of so many bytes (0: in one), then taken by a text
+// area that held another text before.
+void TestTextArea::loadedTextAsSet_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<TextEncoding>("encoding");
+
+    const QByteArray lines("one\r\ntwo\nthree\rfour\r\n\r\nsix");
+    QTest::newRow("line ends, in one piece") << lines << 0 << QByteArray() << TextEncoding::Utf8;
+    // Two bytes a piece put every CR LF across two pieces.
+    QTest::newRow("line ends, each CR LF across pieces") << lines << 2 << QByteArray() << TextEncoding::Utf8;
+    QTest::newRow("line ends, a byte at a time") << lines << 1 << QByteArray() << TextEncoding::Utf8;
+    const QByteArray letters = utf8(U"\uFEFFcaf\u00E9 \u20AC\U0001F600\r\n\u00FCber\r\n");
+    QTest::newRow("UTF-8 of every length, cut inside characters") << letters << 3 << QByteArray() << TextEncoding::Utf8;
+    QTest::newRow("Latin-1") << QByteArray("caf\xE9\r\n\xFF\xFE") << 2 << QByteArray() << TextEncoding::Latin1;
+    // A UTF-8 widget would take the first two bytes after "caf" for one character.
+    QTest::newRow("Latin-1 with UTF-8 in it") << QByteArray("caf\xC3\xA9 \xE9") << 0 << QByteArray() << TextEncoding::Latin1;
+    QTest::newRow("a noncharacter, taken as Latin-1") << utf8(U"a\uFDD0b") << 1 << QByteArray() << TextEncoding::Latin1;
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    QTest::newRow("every byte value") << all << 7 << QByteArray() << TextEncoding::Latin1;
+    QTest::newRow("nothing added") << QByteArray() << 0 << QByteArray("typed before") << TextEncoding::Utf8;
+    QTest::newRow("in place of a text with display breaks")
+        << lines << 0 << QByteArray(textlayout::kLongestLine + 1, 'a') << TextEncoding::Utf8;
+}
+
+// A text that a loader took in is the text area's as if setText had put it in.
+void TestTextArea::loadedTextAsSet()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, piece);
+    QFETCH(QByteArray, before);
+    QFETCH(TextEncoding, encoding);
+    TextArea set;
+    set.setText(bytes);
+    QCOMPARE(set.encoding(), encoding);
+    std::optional<TextLoader> loader = TextLoader::make(bytes.size());
+    QVERIFY(loader);
+    const qsizetype step = piece > 0 ? piece : std::max<qsizetype>(bytes.size(), 1);
+    for (qsizetype at = 0; at < bytes.size(); at += step)
+        QVERIFY(loader->add(std::string_view(bytes.constData() + at, size_t(std::min(step, bytes.size() - at)))));
+    QCOMPARE(loader->size(), bytes.size());
+    TextArea text;
+    if (before.size() > textlayout::kLongestLine)
+        text.setLongLinedText(before);
+    else
+        text.setText(before);
+    QSignalSpy changed(&text, &QsciScintilla::textChanged);
+
+    text.setLoadedText(std::move(*loader));
+
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(text.text(), bytes);
+    QCOMPARE(text.encoding(), encoding);
+    QCOMPARE(text.length(), set.length());
+    QCOMPARE(text.lineCount(), set.lineCount());
+    for (int line = 0; line < set.lineCount(); ++line)
+        QCOMPARE(text.lineStart(line), set.lineStart(line));
+    // The widget steps over the same characters: its code page is the encoding's.
+    for (long at = 0; at < long(bytes.size()); ++at)
+        QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_POSITIONAFTER, static_cast<unsigned long>(at)),
+                 set.SendScintilla(QsciScintillaBase::SCI_POSITIONAFTER, static_cast<unsigned long>(at)));
+    QVERIFY(!text.hasDisplayBreaks());
+    QVERIFY(!text.isReadOnly());
+    QVERIFY(!text.isModified());
+    QVERIFY(!text.isUndoAvailable());
+    QCOMPARE(text.wrapMode(), QsciScintilla::WrapWord);
+    QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_GETEOLMODE), long(QsciScintillaBase::SC_EOL_CRLF));
+    QCOMPARE(text.SendScintilla(QsciScintillaBase::SCI_GETDOCUMENTOPTIONS),
+             long(QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
+
+    // Typing follows as in any text: Enter's CR LF, then one undo step back to the text as loaded.
+    text.setSelStart(text.length());
+    QTest::keyClick(&text, Qt::Key_Return);
+    QTest::keyClicks(&text, QStringLiteral("x"));
+    QCOMPARE(text.text(), bytes + "\r\nx");
+    QCOMPARE(text.selStart(), set.length() + 3);
+    QCOMPARE(text.lineCount(), set.lineCount() + 1);
+    while (text.isUndoAvailable())
+        text.undo();
+    QCOMPARE(text.text(), bytes);
 }
 
 QTEST_MAIN(TestTextArea)

@@ -398,6 +398,9 @@ void TestTextLimits::outOfMemory_data()
     QTest::addColumn<QString>("refusal"); // empty: none, the text goes in
     // The file's bytes are read whole before the text area is given them.
     QTest::newRow("load") << "load" << 48 << 80 << "Can't open file: ";
+    // Read ahead, they go into the text area's buffer as they are read.
+    QTest::newRow("load ahead") << "load ahead" << 48 << 80 << QString();
+    QTest::newRow("load ahead, no room for the text area's buffer") << "load ahead" << 48 << 40 << "Can't open file: ";
     QTest::newRow("paste, no room for the text") << "paste" << 32 << 16 << "The text is too large to paste.";
     QTest::newRow("paste, room for the text only") << "paste" << 32 << 50 << "The text is too large to paste.";
     QTest::newRow("paste with room for it") << "paste" << 4 << 200 << QString();
@@ -413,7 +416,8 @@ void TestTextLimits::outOfMemory()
     QFETCH(QString, refusal);
     QTemporaryDir dir;
     QString argument = QString::number(mebibytes);
-    if (kind == QLatin1String("load")) {
+    const bool load = kind.startsWith(QLatin1String("load"));
+    if (load) {
         argument = dir.filePath(QStringLiteral("big.txt"));
         QFile big(argument);
         QVERIFY(big.open(QIODevice::WriteOnly));
@@ -421,7 +425,8 @@ void TestTextLimits::outOfMemory()
         for (int i = 0; i < mebibytes; ++i)
             QVERIFY(big.write(lines) == lines.size());
         big.close();
-        refusal += argument;
+        if (!refusal.isEmpty())
+            refusal += argument;
     }
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -435,7 +440,7 @@ void TestTextLimits::outOfMemory()
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
              qPrintable(output + QString::fromUtf8(child.readAllStandardError()).right(3000)));
     QByteArray text("unsaved");
-    if (refusal.isEmpty() || kind == QLatin1String("delete")) {
+    if (!load && (refusal.isEmpty() || kind == QLatin1String("delete"))) {
         const QByteArray line(PASTED_LINE);
         text += line.repeated(int(qint64(mebibytes) * 1024 * 1024 / line.size()));
     }
@@ -443,7 +448,9 @@ void TestTextLimits::outOfMemory()
         return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
     };
     QCOMPARE(output, (refusal.isEmpty() ? QString() : QStringLiteral("message: %1\n").arg(refusal))
-                         + QStringLiteral("documents: 1\nother: %1\ntyped: %2\n").arg(digest(text), digest(text + '!')));
+                         + QStringLiteral("documents: %1\nother: %2\ntyped: %3\n")
+                               .arg(load && refusal.isEmpty() ? 2 : 1)
+                               .arg(digest(text), digest(text + '!')));
 }
 
 // Rows: a paste larger than the pieces a UTF-8 document takes it in, and whether it is refused.
