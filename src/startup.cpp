@@ -200,12 +200,13 @@ void PreloadNamedFiles(const QStringList &files, const QStringList &undecodable)
         files::PreloadDocument(paths.first());
 }
 
-void OpenNamedFiles(const QStringList &resolved, const QStringList &undecodable)
+int OpenNamedFiles(const QStringList &resolved, const QStringList &undecodable)
 {
     frmMDI *frame = workspace::frame();
     if (!frame)
-        return;
+        return 0;
     int line = 0;
+    int count = 0;
     for (const QString &path : resolved) {
         if (const std::optional<int> marker = LineMarker(path)) {
             line = *marker;
@@ -223,7 +224,9 @@ void OpenNamedFiles(const QStringList &resolved, const QStringList &undecodable)
         if (asked > 0)
             opened.value()->Text1->goToLine(asked - 1);
         recent::RememberRecentFile(path);
+        ++count;
     }
+    return count;
 }
 
 void StartUp(frmMDI &frame, const QStringList &files, const QStringList &undecodable, const QList<int> &lines)
@@ -243,8 +246,7 @@ void StartUp(frmMDI &frame, const QStringList &files, const QStringList &undecod
         // RememberRecentFile tells a listed path from the frame's recent items, which hold the
         // stored list only once a refresh has filled them: refresh before the first is recorded.
         recent::RefreshRecentMenus();
-        OpenNamedFiles(paths, undecodable);
-        opened = workspace::HasOpenDocuments() != 0;
+        opened = OpenNamedFiles(paths, undecodable) > 0;
     }
     files::DropPreload();
     // Documents left by a copy that died come after the named files; the first takes slot 1 in

@@ -42,8 +42,8 @@ std::optional<int> LineMarker(const QString &argument);
 // line where one is given (the last line for one past the end), and records every one that
 // opened in the recent-file list. A file that cannot be opened is told to the user and not
 // recorded, as is one whose name is among the undecodable: the name it was given in is not the
-// one it has.
-void OpenNamedFiles(const QStringList &resolved, const QStringList &undecodable = {});
+// one it has. Gives how many opened.
+int OpenNamedFiles(const QStringList &resolved, const QStringList &undecodable = {});
 
 // Starts reading the first of the named files (as given to StartUp) before the frame is made,
 // so that its text is in by the time StartUp opens it.
