@@ -290,7 +290,8 @@ void TestTextEncoding::largeTextChoosesItsEncoding_data()
     QByteArray prose;
     while (prose.size() < (qsizetype(3) << 19))
         prose += utf8(U"caf\u00e9 \u20ac \U0001F600 line\r\n");
-    QTest::newRow("just below the size") << as.left(as.size() - 1) + "\xe9" << false;
+    QTest::newRow("just below a MiB") << as.left(as.size() - 2) + "\xe9" << false;
+    QTest::newRow("a MiB, Latin-1 as the last byte") << as.left(as.size() - 1) + "\xe9" << false;
     QTest::newRow("ASCII") << as << true;
     QTest::newRow("UTF-8 prose") << prose << true;
     QTest::newRow("a character across a block edge at the end") << as.left(as.size() - 1) + utf8(U"\u20ac") << true;
