@@ -10,9 +10,13 @@
 #include "workspace/doctable.h"
 #include "workspace/frame.h"
 #include "workspace/notepad.h"
+#include "text/characterindex.h"
 #include "text/textarea.h"
+#include "text/textencoding.h"
 
 #include <benchmark/benchmark.h>
+
+#include <Qsci/qsciscintillabase.h>
 
 #include <QApplication>
 #include <QDir>
@@ -175,6 +179,48 @@ void BM_LoadKinds(benchmark::State &state)
     state.counters["ascii_x_latin1"] = total[Kind::Ascii] / total[Kind::Latin1];
 }
 
+QByteArray sourceBytes(Kind kind)
+{
+    QFile file(run().source(kind));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The two parts of a UTF-8 load that an ISO-8859-1 one does not have, each alone: the check with
+// the character index over the UTF-8 file, and a bare widget taking the same bytes in UTF-8 mode
+// against single-byte mode (fresh widget each time, as a load makes one), in alternation.
+void BM_Utf8Parts(benchmark::State &state)
+{
+    const QByteArray bytes = sourceBytes(Kind::Utf8);
+    const std::string_view view(bytes.constData(), size_t(bytes.size()));
+    double check = 0, utf8Widget = 0, latin1Widget = 0;
+    int round = 0;
+    for (auto _ : state) {
+        CharacterIndex index;
+        Clock::time_point start = Clock::now();
+        const TextEncoding encoding = encodingFor(view, &index);
+        const double checked = seconds(Clock::now() - start);
+        check += checked;
+        if (encoding != TextEncoding::Utf8 || index.bytes() != long(bytes.size()))
+            state.SkipWithError("the UTF-8 file did not check as UTF-8");
+        for (int k = 0; k < 2; ++k) {
+            const bool utf8 = (round + k) % 2 == 0;
+            QsciScintillaBase bare;
+            bare.SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0L);
+            bare.SendScintilla(QsciScintillaBase::SCI_SETMODEVENTMASK, 0L);
+            bare.SendScintilla(QsciScintillaBase::SCI_SETCODEPAGE, utf8 ? long(QsciScintillaBase::SC_CP_UTF8) : 0L);
+            start = Clock::now();
+            bare.SendScintilla(QsciScintillaBase::SCI_ADDTEXT, static_cast<unsigned long>(bytes.size()), bytes.constData());
+            (utf8 ? utf8Widget : latin1Widget) += seconds(Clock::now() - start);
+        }
+        state.SetIterationTime(checked);
+        ++round;
+    }
+    const double n = double(state.iterations());
+    state.counters["check_ms"] = check / n * 1000;
+    state.counters["widget_utf8_ms"] = utf8Widget / n * 1000;
+    state.counters["widget_latin1_ms"] = latin1Widget / n * 1000;
+}
+
 // SelStart set near the end of a 50 MB UTF-8 document and read back, alternating between two
 // places on different lines so that the widget really moves.
 void BM_SelStartNearEnd(benchmark::State &state)
@@ -264,6 +310,7 @@ int main(int argc, char **argv)
     }
 
     benchmark::RegisterBenchmark("BM_LoadKinds", BM_LoadKinds)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Utf8Parts", BM_Utf8Parts)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SelStartNearEnd", BM_SelStartNearEnd)->Unit(benchmark::kMicrosecond);
     registerSearch();
     benchmark::RunSpecifiedBenchmarks();

@@ -25,9 +25,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <new>
 #include <limits>
 #include <memory>
+#include <system_error>
 #include <utility>
 
 TextArea::TextArea(QWidget *parent)
@@ -375,6 +377,8 @@ void TextArea::setLoadedText(TextLoader &&loader)
 namespace {
 
 constexpr size_t kJoined = size_t(1) << 20;
+// From this size a text is checked beside the widget making room for it.
+constexpr qsizetype kCheckedBeside = qsizetype(1) << 20;
 
 } // namespace
 
@@ -386,15 +390,30 @@ void TextArea::putText(const QByteArray &bytes, bool longLined, std::optional<Te
         // large ISO-8859-1 file take half as long again. The index is built from the same bytes, in
         // the pass that checks them.
         const std::string_view text(bytes.constData(), size_t(bytes.size()));
-        m_encoding = encodingFor(text, longLined ? nullptr : &m_index);
+        const unsigned long room = static_cast<unsigned long>(bytes.size() + 1 + textlayout::typingRoom(bytes.size()));
+        // The room does not depend on the encoding: for a large text the widget makes it (zeroing
+        // every page) on this thread while another checks the bytes, which hides the check.
+        CharacterIndex index;
+        const auto check = [&] { return encodingFor(text, longLined ? nullptr : &index); };
+        std::future<TextEncoding> checked;
+        if (!longLined && bytes.size() >= kCheckedBeside) {
+            try {
+                checked = std::async(std::launch::async, check);
+            } catch (const std::system_error &) {
+                // no thread to be had: checked here, then
+            }
+        }
+        if (checked.valid())
+            SendScintilla(SCI_ALLOCATE, room);
+        m_encoding = checked.valid() ? checked.get() : check();
+        m_index = std::move(index);
         if (encoding == TextEncoding::Latin1)
             m_encoding = TextEncoding::Latin1;
         m_breaks = longLined ? DisplayBreaks::forText(text, m_encoding) : DisplayBreaks();
         if (m_encoding == TextEncoding::Latin1)
             m_index.clear();
         setUtf8(m_encoding == TextEncoding::Utf8);
-        SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + m_breaks.count() + 1
-                                                               + textlayout::typingRoom(bytes.size())));
+        SendScintilla(SCI_ALLOCATE, room + static_cast<unsigned long>(m_breaks.count()));
         // With breaks, the pieces go in joined a MiB at a time: an insertion costs the widget more
         // than the copy, and there is one every half KiB.
         std::string joined;

@@ -90,6 +90,14 @@ bool validFrom(const Byte *p, const Byte *end)
 }
 
 #if defined(__x86_64__)
+// Code run before us (the toolkit's, making a window) can leave the upper halves of the vector
+// registers in use; until they are cleared, every SSE instruction waits on them, and the check
+// below ran at a third of its speed in a load (33 ms for 50 MB of UTF-8 prose, 10 ms cleared).
+__attribute__((target("avx"))) void clearUpperHalves()
+{
+    _mm256_zeroupper();
+}
+
 // Sixteen bytes at a time with table lookups on each byte and the one before it (after Keiser
 // and Lemire, "Validating UTF-8 in less than one instruction per byte"). Each bit names one way a
 // pair of bytes can be wrong; a pair is wrong when all three lookups agree on some bit, except
@@ -193,6 +201,8 @@ bool scanUtf8(std::string_view bytes, CharacterIndex *index)
     size_t start = 0;
 #if defined(__x86_64__)
     if (n >= 64 && __builtin_cpu_supports("ssse3")) {
+        if (__builtin_cpu_supports("avx"))
+            clearUpperHalves();
         size_t end = 0;
         bool suspects = false;
         std::vector<long> chunkStarts;

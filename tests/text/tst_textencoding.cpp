@@ -18,6 +18,8 @@ private slots:
     void measureOfALargeText_data();
     void measureOfALargeText();
     void newTextAreaHoldsUtf8();
+    void largeTextChoosesItsEncoding_data();
+    void largeTextChoosesItsEncoding();
     void loadedFilesSaveByteForByte_data();
     void loadedFilesSaveByteForByte();
     void characterIndexFollowsEdits();
@@ -275,6 +277,49 @@ void TestTextEncoding::measureOfALargeText()
     QCOMPARE(measure.lines.first, lines.first);
     QCOMPARE(measure.lines.last, lines.last);
     QCOMPARE(measure.lines.longest, lines.longest);
+}
+
+// Rows: texts of a MiB and more, which are checked while the widget makes room for them, with
+// the bytes that decide their encoding where a short text would not show them: after a long run
+// of ASCII, across the 16-byte blocks of the check, at the very end.
+void TestTextEncoding::largeTextChoosesItsEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    const QByteArray as(qsizetype(1) << 20, 'a');
+    QByteArray prose;
+    while (prose.size() < (qsizetype(3) << 19))
+        prose += utf8(U"caf\u00e9 \u20ac \U0001F600 line\r\n");
+    QTest::newRow("just below a MiB") << as.left(as.size() - 2) + "\xe9" << false;
+    QTest::newRow("a MiB, Latin-1 as the last byte") << as.left(as.size() - 1) + "\xe9" << false;
+    QTest::newRow("ASCII") << as << true;
+    QTest::newRow("UTF-8 prose") << prose << true;
+    QTest::newRow("a character across a block edge at the end") << as.left(as.size() - 1) + utf8(U"\u20ac") << true;
+    QTest::newRow("Latin-1 after a long ASCII run") << as + "\xe9" + as << false;
+    QTest::newRow("Latin-1 as the last byte") << prose + "\xe9" << false;
+    QTest::newRow("cut short at the end") << prose + "\xf0\x9f\x98" << false;
+    QTest::newRow("noncharacter near the end") << prose + "\xef\xbf\xbe" + "x" << false;
+}
+
+void TestTextEncoding::largeTextChoosesItsEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    TextArea text;
+    text.setText(bytes);
+    QCOMPARE(text.encoding(), utf8 ? TextEncoding::Utf8 : TextEncoding::Latin1);
+    QCOMPARE(text.text(), bytes);
+    const std::string_view view(bytes.constData(), size_t(bytes.size()));
+    const int characters = utf8 ? int(countCharacters(view)) : int(bytes.size());
+    QCOMPARE(text.length(), characters);
+    // The index is exact to the end: the last character is where its bytes say.
+    qsizetype lastStart = bytes.size() - 1;
+    while (utf8 && (uchar(bytes[lastStart]) & 0xC0) == 0x80)
+        --lastStart;
+    text.setSelStart(characters - 1);
+    text.setSelLength(1);
+    QCOMPARE(text.selStart(), characters - 1);
+    QCOMPARE(text.selText(), bytes.mid(lastStart));
 }
 
 void TestTextEncoding::newTextAreaHoldsUtf8()
