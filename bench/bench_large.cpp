@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -609,7 +610,9 @@ int firstKeys(const QString &path, bool atEnd)
 }
 
 // From the end of the load's first paint, the time until the process has used no CPU for a whole
-// second (at most 10 ms of it: the caret still blinks), sampled every 20 ms; -1 when that does not come within a minute.
+// second (at most 10 ms of it: the caret still blinks), sampled every 20 ms; -1 when that does not
+// come within a minute. The samples are taken by a timer of the event loop, which sleeps between
+// them: QTest::qWait wakes every few milliseconds and alone used 10-15 ms of CPU a second.
 int idleAfterLoad(const QString &path)
 {
     EditorFixture editor;
@@ -624,8 +627,10 @@ int idleAfterLoad(const QString &path)
     };
     std::vector<Sample> samples{{msSince(timer), cpuNanoseconds()}};
     double idleFrom = -1;
-    while (idleFrom < 0 && msSince(timer) < shownMs + 60000) {
-        QTest::qWait(20);
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
         samples.push_back({msSince(timer), cpuNanoseconds()});
         // The earliest sample a second before this one, and whether the CPU stayed still since.
         for (const Sample &start : samples) {
@@ -635,7 +640,11 @@ int idleAfterLoad(const QString &path)
                 break;
             }
         }
-    }
+        if (idleFrom >= 0 || msSince(timer) >= shownMs + 60000)
+            loop.quit();
+    });
+    tick.start();
+    loop.exec();
     report({{"section", "idle"}, {"bytes", double(QFileInfo(path).size())}, {"shown_ms", shownMs},
             {"idle_after_ms", idleFrom}, {"cpu_ms", double(samples.back().cpu - samples.front().cpu) / 1e6}});
     return 0;
