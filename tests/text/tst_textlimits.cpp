@@ -287,6 +287,14 @@ bool showWithCaretInside(TextArea &text, QSize size)
     return true;
 }
 
+// Whether the caret's whole row is inside the view.
+bool caretRowShown(const TextArea &text)
+{
+    const long y = text.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL,
+                                      text.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+    return y >= 0 && y + text.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL) <= text.viewport()->height();
+}
+
 } // namespace
 
 void TestTextLimits::largePasteKeepsWrapAndUndo()
@@ -318,13 +326,8 @@ void TestTextLimits::largePasteShowsTheCaret()
     text.setSelText(pasted);
 
     QCOMPARE(text.selStart(), int(7 + pasted.size()));
-    const auto caretRowShown = [&text] {
-        const long y = text.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL,
-                                          text.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
-        return y >= 0 && y + text.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL) <= text.viewport()->height();
-    };
     // Judged only once a paint has wrapped the rows above the caret.
-    QTRY_VERIFY(!painted.isEmpty() && caretRowShown());
+    QTRY_VERIFY(!painted.isEmpty() && caretRowShown(text));
 }
 
 void TestTextLimits::farSelectionIsShown()
@@ -345,12 +348,7 @@ void TestTextLimits::farSelectionIsShown()
     area.setSelLength(6);
 
     QCOMPARE(area.selText(), QByteArray("needle"));
-    const auto caretRowShown = [&area] {
-        const long y = area.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL,
-                                          area.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
-        return y >= 0 && y + area.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL) <= area.viewport()->height();
-    };
-    QTRY_VERIFY(!painted.isEmpty() && caretRowShown());
+    QTRY_VERIFY(!painted.isEmpty() && caretRowShown(area));
 }
 
 // Rows: a paste, and whether it is over 1 MB in the document's encoding.
